@@ -1,0 +1,31 @@
+# Compiler settings shared by every target, and the helpers that add tests.
+
+add_compile_options(-Wall -Wextra -ffp-contract=off)
+if(VEXEL_WERROR)
+  add_compile_options(-Werror)
+endif()
+
+if(VEXEL_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all
+                      -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# vexel_add_test(NAME SOURCES ... LIBS ... [LABELS ...])
+# One GoogleTest executable, its cases registered with CTest one by one.
+function(vexel_add_test name)
+  if(NOT VEXEL_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  set(props TIMEOUT 600)
+  if(T_LABELS)
+    list(APPEND props LABELS "${T_LABELS}")
+  endif()
+  gtest_discover_tests(${name}
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+    DISCOVERY_TIMEOUT 120
+    PROPERTIES ${props})
+endfunction()

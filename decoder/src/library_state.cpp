@@ -1,0 +1,10 @@
+#include "library_state.h"
+
+namespace vexel {
+
+LibraryState& libraryState() {
+    static LibraryState state;
+    return state;
+}
+
+}  // namespace vexel
