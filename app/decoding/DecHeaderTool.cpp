@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "MainView.h"
+
 namespace vexel::decoding {
 
 namespace {
@@ -10,15 +12,14 @@ constexpr const char* kRoutine = "DecHeaderTool_DecodeHeader";
 constexpr const char* kUnknownHeaderType = "Tipo Header Non riconosciuto";
 constexpr const char* kUnknownCodeType = "Tipo Codice Non riconosciuto";
 
-void logDetail(const std::string&) {}
-void logEntry(const std::string&) {}
-
 // The message boxes of the parser appear once per decode, however many template sets and grey
 // attempts read the same header.
-void showOnce(HeaderMessage kind, const std::string&) {
+void showOnce(HeaderMessage kind, const std::string& text) {
     DecoderState& s = decoderState();
     if (s.HeaderMessagesShown & kind) return;
     s.HeaderMessagesShown |= kind;
+    LogDetail(text);
+    if (s.View) s.View->MessageBox(shell::BoxIcon::Error, text);
 }
 
 uint16_t refuseHeader(uint8_t headerType) {
@@ -75,7 +76,7 @@ void logValues06(uint8_t headerType, const HeaderValues& v) {
         {" Customer Code = ", v.CustomerCode},
         {" Application Code = ", v.ApplicationCode},
     };
-    for (const auto& [label, value] : lines) logDetail(label + std::to_string(value));
+    for (const auto& [label, value] : lines) LogDetail(label + std::to_string(value));
 }
 
 std::string layoutText(const HeaderValues& v) {
@@ -148,7 +149,7 @@ uint16_t parseType1(const std::array<uint8_t, 12>& b, const RawFields& raw, Head
     v.SwCom = false;
     v.NumCols = raw.cols - 1;
     v.NumLines = raw.lines - 1;
-    logDetail("Decoder:  HeaderType = 1  FileLen = " + std::to_string(v.FileLen) + layoutText(v));
+    LogDetail("Decoder:  HeaderType = 1  FileLen = " + std::to_string(v.FileLen) + layoutText(v));
     if (!nparValid || capacity < 0 || !layoutDecodable(v)) return refuseHeader(1);
     return kHeaderAccepted;
 }
@@ -172,7 +173,7 @@ uint16_t parseType2to5(const std::array<uint8_t, 12>& b, const RawFields& raw, u
     v.NparEccV = static_cast<uint8_t>(headerType == 5 ? 2 * (b[11] & 15) : 0);
     v.NumCols = raw.cols - 1;
     v.NumLines = raw.lines - 1;
-    logDetail("Decoder:  HeaderType = " + std::to_string(headerType) +
+    LogDetail("Decoder:  HeaderType = " + std::to_string(headerType) +
               "  FileLen = " + std::to_string(v.FileLen) + layoutText(v));
     if (capacity < 0 || !layoutDecodable(v)) return refuseHeader(headerType);
     return kHeaderAccepted;
@@ -190,12 +191,12 @@ std::string HeaderBytesText(std::span<const uint8_t, kStampHeaderBytes> Bytes) {
 }
 
 void LogHeaderBytes(std::span<const uint8_t, kStampHeaderBytes> Bytes) {
-    logDetail(HeaderBytesText(Bytes));
+    LogDetail(HeaderBytesText(Bytes));
 }
 
 uint16_t Decode_Header_Decode_Header(std::span<const uint8_t> Bytes, int Offset,
                                      HeaderValues& Values) {
-    logEntry("Decode_Header_Decode_Header");
+    LogEntry("Decode_Header_Decode_Header");
     DecoderState& s = decoderState();
     s.AbortDecoding = false;
     if (Offset < 0 || static_cast<uint64_t>(Offset) + kStampHeaderBytes > Bytes.size())
@@ -207,7 +208,7 @@ uint16_t Decode_Header_Decode_Header(std::span<const uint8_t> Bytes, int Offset,
     const uint8_t headerType = b[1] >> 4;
     s.HeaderType = headerType;
     if (headerType > 6) {
-        logDetail("Header = Tipo Header Non Riconosciuto = " + std::to_string(headerType));
+        LogDetail("Header = Tipo Header Non Riconosciuto = " + std::to_string(headerType));
         return refuseHeader(headerType);
     }
     Values.CodeType = b[1] & 15;

@@ -4,6 +4,8 @@
 #include <limits>
 #include <stdexcept>
 
+#include "LogUtil.h"
+
 namespace vexel::decoding {
 
 namespace {
@@ -74,6 +76,10 @@ void SetHeaderGlobals(int32_t NumLines, int32_t NumCols, int32_t NumBlocks, int3
     s.CustomerCode = CustomerCode;
     s.ApplicationCode = ApplicationCode;
 }
+
+void LogEntry(const std::string& routine) { shell::WriteLog("Msg", shell::kLogEntry, routine); }
+
+void LogDetail(const std::string& text) { shell::WriteLog("Msg", shell::kLogDetail, text); }
 
 int64_t CheckedAdd(int64_t a, int64_t b) {
     int64_t r;

@@ -7,6 +7,10 @@
 #include <string>
 #include <vector>
 
+namespace vexel::shell {
+class MainView;
+}
+
 namespace vexel::decoding {
 
 // Dynamic arrays of rows, indexed [row][column]. Code reads and writes them with at().
@@ -105,6 +109,9 @@ struct DecoderState : HeaderValues {
     std::string DebugDir;
     bool SyntheticImage = false;
     uint8_t HeaderMessagesShown = 0;
+    // The main window, set by the window when it is created; messages of the pipeline go
+    // through it. Null when no window exists (then no message is shown).
+    shell::MainView* View = nullptr;
 
     // Failure reporting.
     std::string LastError;
@@ -131,6 +138,10 @@ void SetHeaderGlobals(int32_t NumLines, int32_t NumCols, int32_t NumBlocks, int3
                       bool SwCom, int32_t Padding, uint8_t Npar, uint8_t NparEccV, uint8_t CodeType,
                       int32_t FileLen, int32_t FileSizeCoded, uint16_t CustomerCode,
                       uint8_t ApplicationCode);
+
+// Log lines of the pipeline, category "Msg": a routine's name on entry, details while it works.
+void LogEntry(const std::string& routine);
+void LogDetail(const std::string& text);
 
 // Checked arithmetic of the pipeline: overflow raises std::overflow_error.
 int64_t CheckedAdd(int64_t a, int64_t b);

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "RecordingMainView.h"
+
 namespace vexel::decoding {
 namespace {
 
@@ -212,6 +214,32 @@ TEST(HeaderParseState, SmallVerticalGroupsRefuseAGroupWithoutData) {
     EXPECT_EQ(Decode_Header_Decode_Header(headerBytes(f), 0, values), 6 * 256 + 1);
     decoderState().VerticalGroupSize = 255;
     EXPECT_EQ(Decode_Header_Decode_Header(headerBytes(f), 0, values), 0);
+}
+
+TEST(HeaderParseMessages, EachBoxAppearsOncePerDecode) {
+    shell::testing::RecordingMainView view;
+    decoderState().View = &view;
+    HeaderFields badNpar;
+    badNpar.headerType = 1, badNpar.codeType = 6, badNpar.v = 0, badNpar.b9 = 0;
+    HeaderFields badCode;
+    badCode.headerType = 2, badCode.codeType = 8;
+
+    ResetDecoderParameters();  // start of a decode
+    HeaderValues values;
+    for (int templateSet = 0; templateSet < 6; ++templateSet) {
+        Decode_Header_Decode_Header(headerBytes(badNpar), 0, values);
+        Decode_Header_Decode_Header(headerBytes(badCode), 0, values);
+        EXPECT_TRUE(decoderState().AbortDecoding);
+    }
+    ASSERT_EQ(view.boxes.size(), 2u);
+    EXPECT_EQ(view.boxes[0].text, "Valore NPAR non Valido!         ");
+    EXPECT_EQ(view.boxes[0].icon, shell::BoxIcon::Error);
+    EXPECT_EQ(view.boxes[1].text, "Tipo codice = 8 non gestito!         ");
+
+    ResetDecoderParameters();  // the next decode shows them again
+    Decode_Header_Decode_Header(headerBytes(badNpar), 0, values);
+    EXPECT_EQ(view.boxes.size(), 3u);
+    decoderState().View = nullptr;
 }
 
 }  // namespace
