@@ -1,5 +1,6 @@
 #include "GlobalDefinitions.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -38,6 +39,28 @@ matrix_byte MakeMatrix(int64_t rows, int64_t columns, uint8_t fill) {
     if (rows < 0 || columns < 0) throw std::length_error("MakeMatrix: negative size");
     return matrix_byte(static_cast<size_t>(rows),
                        std::vector<uint8_t>(static_cast<size_t>(columns), fill));
+}
+
+void MemoryStream::Clear() {
+    Bytes.clear();
+    Position = 0;
+}
+
+void MemoryStream::Write(std::span<const uint8_t> data) {
+    if (Position < 0) throw std::out_of_range("MemoryStream: negative position");
+    const int64_t end = CheckedAdd(Position, static_cast<int64_t>(data.size()));
+    if (end > Size()) Bytes.resize(static_cast<size_t>(end));
+    std::copy(data.begin(), data.end(), Bytes.begin() + Position);
+    Position = end;
+}
+
+int64_t MemoryStream::Read(std::span<uint8_t> data) {
+    if (Position < 0) throw std::out_of_range("MemoryStream: negative position");
+    const int64_t count = std::max<int64_t>(
+        0, std::min<int64_t>(static_cast<int64_t>(data.size()), Size() - Position));
+    std::copy_n(Bytes.begin() + Position, count, data.begin());
+    Position += count;
+    return count;
 }
 
 DecoderState::DecoderState() {

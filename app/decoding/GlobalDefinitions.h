@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,20 @@ using T_MatByte = matrix_byte;
 using KernelType = std::vector<std::vector<int32_t>>;
 
 matrix_byte MakeMatrix(int64_t rows, int64_t columns, uint8_t fill = 0);
+
+// A growable byte buffer with a current position, as the decode steps hand streams on.
+struct MemoryStream {
+    std::vector<uint8_t> Bytes;
+    int64_t Position = 0;
+
+    int64_t Size() const { return static_cast<int64_t>(Bytes.size()); }
+    // Size 0, position 0.
+    void Clear();
+    // Writes at the position, growing the buffer as needed, and moves the position on.
+    void Write(std::span<const uint8_t> data);
+    // Reads up to data.size() bytes from the position; returns the count read.
+    int64_t Read(std::span<uint8_t> data);
+};
 
 struct IntPoint {
     int32_t x = 0;
