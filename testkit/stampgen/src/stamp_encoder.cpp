@@ -108,6 +108,9 @@ void chooseProgramGrid(EncodedStamp& s, int bytes) {
     if (cols == 0)
         cols =
             std::max(kMinimumProgramColumns, static_cast<int>(std::ceil(std::sqrt(3.0 * needed))));
+    // With 4-unit modules the two readers estimate the columns from the width differently
+    // (rounded, truncated); they agree on the header length unless columns mod 3 is 2.
+    if (s.options.cols == 0 && s.options.codeType == 2 && cols % 3 == 2) ++cols;
     require(cols >= kMinimumProgramColumns, "at least 128 body columns");
     s.cols = cols;
     s.lines = std::max(2, ceilDiv(needed, cols));
