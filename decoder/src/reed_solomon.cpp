@@ -119,8 +119,8 @@ void rsCorrectErrors(const ReedSolomonState& state, int nParity, std::span<uint8
         uint8_t numerator = 0;
         for (int i = 0; i < 2 * nParity; ++i) {
             if (state.evaluator[i] == 0) continue;
-            numerator ^= gf256::multiply(
-                state.evaluator[i], gf256::alphaPower(exponentProduct(i, inverseLocator)));
+            numerator ^= gf256::multiply(state.evaluator[i],
+                                         gf256::alphaPower(exponentProduct(i, inverseLocator)));
         }
         uint8_t denominator = 0;
         for (int i = 1; i < 2 * nParity; i += 2) {
@@ -153,11 +153,12 @@ void rsSyndromes(std::span<const uint8_t> codeword, int nParity) {
 int rsSyndromeWeight(int nParity) {
     const auto& syndromes = reedSolomonState().syndromes;
     nParity = std::clamp(nParity, 0, ReedSolomonState::kMaxParity);
-    return static_cast<int>(
-        std::count_if(syndromes.begin(), syndromes.begin() + nParity, [](uint8_t s) { return s != 0; }));
+    return static_cast<int>(std::count_if(syndromes.begin(), syndromes.begin() + nParity,
+                                          [](uint8_t s) { return s != 0; }));
 }
 
-int rsDecodeCodeword(std::span<uint8_t> codeword, int nParity, std::span<const int> erasurePositions) {
+int rsDecodeCodeword(std::span<uint8_t> codeword, int nParity,
+                     std::span<const int> erasurePositions) {
     const int n = static_cast<int>(codeword.size());
     if (!parityInRange(nParity) || nParity == 0) return 1;
     if (static_cast<int>(erasurePositions.size()) > nParity) return 1;

@@ -15,7 +15,7 @@ extern "C" {
 namespace vexel::testing {
 
 class FecCode {
-public:
+  public:
     FecCode(int n, int nParity)
         : n_(n), nParity_(nParity), rs_(init_rs_char(8, 0x11D, 1, 1, nParity, 255 - n)) {
         if (rs_ == nullptr) throw std::invalid_argument("libfec refused the code");
@@ -41,10 +41,11 @@ public:
         // libfec hands the corrected offsets back in the same array: room for nParity.
         std::vector<int> positions(erasureOffsets.begin(), erasureOffsets.end());
         positions.resize(std::max<size_t>(positions.size(), nParity_));
-        return decode_rs_char(rs_, codeword, positions.data(), static_cast<int>(erasureOffsets.size()));
+        return decode_rs_char(rs_, codeword, positions.data(),
+                              static_cast<int>(erasureOffsets.size()));
     }
 
-private:
+  private:
     int n_;
     int nParity_;
     void* rs_;

@@ -1,3 +1,5 @@
+#include "reed_solomon.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -6,7 +8,6 @@
 #include <vector>
 
 #include "fec_reference.h"
-#include "reed_solomon.h"
 #include "vexeldec.h"
 
 namespace {
@@ -56,9 +57,10 @@ struct Decoded {
 Decoded eccDecode(const Bytes& in, const Bytes& erasureMap, Code code, int padBytes = 0) {
     const int blocks = static_cast<int>(in.size()) / code.n;
     Decoded d{-1, -1, Bytes(blocks * (code.n - code.nParity), 0xEE)};
-    d.result = ECCDecode(in.data(), static_cast<int>(in.size()), padBytes, static_cast<uint8_t>(code.n),
-                         static_cast<uint8_t>(code.nParity), erasureMap.empty() ? 0 : 1,
-                         erasureMap.empty() ? nullptr : erasureMap.data(), d.out.data(), &d.outLen);
+    d.result =
+        ECCDecode(in.data(), static_cast<int>(in.size()), padBytes, static_cast<uint8_t>(code.n),
+                  static_cast<uint8_t>(code.nParity), erasureMap.empty() ? 0 : 1,
+                  erasureMap.empty() ? nullptr : erasureMap.data(), d.out.data(), &d.outLen);
     return d;
 }
 
@@ -113,9 +115,10 @@ TEST(ECCDecode, BeyondTheBoundFailsOrLandsOnANearbyCodeword) {
         int failures = 0;
         for (int trial = 0; trial < 40; ++trial) {
             // Half errors only, half a mix; always more than the parity can repair.
-            const int erasures = trial % 2 == 0 ? 0 : std::uniform_int_distribution<int>(0, code.nParity)(rng);
-            const int errors = (code.nParity - erasures) / 2 + 1 +
-                               std::uniform_int_distribution<int>(0, 3)(rng);
+            const int erasures =
+                trial % 2 == 0 ? 0 : std::uniform_int_distribution<int>(0, code.nParity)(rng);
+            const int errors =
+                (code.nParity - erasures) / 2 + 1 + std::uniform_int_distribution<int>(0, 3)(rng);
             if (errors + erasures > code.n) continue;
             const Bytes blockData = randomBytes(rng, fec.dataLength());
             Bytes word = fec.encode(blockData), erasureMap(code.n, 0);
@@ -260,10 +263,10 @@ TEST(ECCDecode, RejectsArgumentsOutsideTheContractWithoutWriting) {
     for (const auto& c : cases) {
         Bytes out(256, 0xEE);
         int outLen = -77;
-        const int result = ECCDecode(c.inNull ? nullptr : in.data(), c.inLen, c.padBytes,
-                                     static_cast<uint8_t>(c.n), static_cast<uint8_t>(c.nParity),
-                                     c.useErasures, c.mapNull ? nullptr : map.data(),
-                                     c.outNull ? nullptr : out.data(), c.outLenNull ? nullptr : &outLen);
+        const int result = ECCDecode(
+            c.inNull ? nullptr : in.data(), c.inLen, c.padBytes, static_cast<uint8_t>(c.n),
+            static_cast<uint8_t>(c.nParity), c.useErasures, c.mapNull ? nullptr : map.data(),
+            c.outNull ? nullptr : out.data(), c.outLenNull ? nullptr : &outLen);
         EXPECT_EQ(result, c.expected) << c.what;
         EXPECT_EQ(outLen, -77) << c.what;
         EXPECT_EQ(out, Bytes(256, 0xEE)) << c.what;
@@ -303,7 +306,9 @@ TEST(ECCDeInterleave, SpreadsABurstOverTheBodyCodewords) {
     for (int k = 300; k < 340; ++k) stream[k] ^= 0xA5;  // five bytes of every codeword
 
     Bytes gathered(stream.size());
-    ASSERT_EQ(ECCDeInterleave(stream.data(), static_cast<int>(stream.size()), code.n, gathered.data()), 0);
+    ASSERT_EQ(
+        ECCDeInterleave(stream.data(), static_cast<int>(stream.size()), code.n, gathered.data()),
+        0);
     const Decoded d = eccDecode(gathered, {}, code);
     EXPECT_EQ(d.result, 0);
     EXPECT_EQ(d.out, data);
@@ -319,9 +324,9 @@ TEST(CodewordDecoder, WorksOnPositionsWithTheCallerCheckingAgain) {
     EXPECT_EQ(vexel::rsSyndromeWeight(code.nParity), 0);
 
     Bytes word = sent;
-    word[0] ^= 1;      // position 119
-    word[50] = 0;      // position 69, erased
-    word[119] ^= 0xFF; // position 0
+    word[0] ^= 1;       // position 119
+    word[50] = 0;       // position 69, erased
+    word[119] ^= 0xFF;  // position 0
     vexel::rsSyndromes(word, code.nParity);
     EXPECT_GT(vexel::rsSyndromeWeight(code.nParity), 0);
     const std::vector<int> erasedPositions{69};
