@@ -25,10 +25,10 @@ void rsErasureLocator(const ReedSolomonState& state, int nParity, Polynomial& ga
     }
 }
 
-// Sum over i = 0 .. degree of psi_i * S_(r-i).
-uint8_t rsDiscrepancy(const ReedSolomonState& state, const Polynomial& psi, int degree, int r) {
+// Sum over i = 0 .. last of psi_i * S_(r-i).
+uint8_t rsDiscrepancy(const ReedSolomonState& state, const Polynomial& psi, int last, int r) {
     uint8_t delta = 0;
-    for (int i = 0; i <= degree; ++i) delta ^= gf256::multiply(psi[i], state.syndromes[r - i]);
+    for (int i = 0; i <= last; ++i) delta ^= gf256::multiply(psi[i], state.syndromes[r - i]);
     return delta;
 }
 
@@ -41,18 +41,18 @@ void rsBerlekampMassey(ReedSolomonState& state, int nParity) {
     std::copy_n(psi.begin(), length - 1, correction.begin() + 1);  // x * Gamma
 
     int k = -1;
-    int degree = state.erasureCount;
+    int registerLength = state.erasureCount;  // L
     for (int r = state.erasureCount; r < nParity; ++r) {
-        const uint8_t delta = rsDiscrepancy(state, psi, std::min(degree, r), r);
+        const uint8_t delta = rsDiscrepancy(state, psi, std::min(registerLength, r), r);
         if (delta != 0) {
             const auto& byDelta = gf256::kTables.product[delta];
             for (int i = 0; i < length; ++i) next[i] = psi[i] ^ byDelta[correction[i]];
-            if (degree < r - k) {
-                const int newDegree = r - k;
-                k = r - degree;
+            if (registerLength < r - k) {
+                const int newLength = r - k;
+                k = r - registerLength;
                 const auto& byInverse = gf256::kTables.product[gf256::inverse(delta)];
                 for (int i = 0; i < length; ++i) correction[i] = byInverse[psi[i]];
-                degree = newDegree;
+                registerLength = newLength;
             }
             std::copy_n(next.begin(), length, psi.begin());
         }
