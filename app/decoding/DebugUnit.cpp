@@ -63,6 +63,7 @@ std::vector<uint8_t> greyBitmap(const matrix_byte& grey, int rows, int columns) 
 }  // namespace
 
 void InitDebugDir(const std::filesystem::path& TestPathDir) {
+    LogEntry("InitDebugDir");
     decoderState().DebugDir = TestPathDir.string();
     std::error_code ignored;  // whether the folder could be made is not looked at
     if (!std::filesystem::is_directory(TestPathDir, ignored))

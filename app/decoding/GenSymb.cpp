@@ -175,6 +175,7 @@ void Convolve5x5(matrix_byte& M, int Rows, int Cols, const KernelType& Kernel, i
 }
 
 void BuildHeaderSymbols(TemplateBank& Templates, int& Worst, int& Threshold) {
+    LogEntry("BuildHeaderSymbols");
     constexpr int kSize = 16;
     constexpr int kWork = 26;
     for (int t = 0; t < 4; ++t) writePattern(Templates, t, kHeaderPatterns.at(t), kSize);
@@ -190,6 +191,7 @@ void BuildHeaderSymbols(TemplateBank& Templates, int& Worst, int& Threshold) {
 }
 
 void Build_Symbols_Matrix_39C(int SetIndex, TemplateBank& Templates, TemplateBank& Centres) {
+    LogEntry("Build_Symbols_Matrix_39C");
     constexpr int kSize = 12;
     constexpr int kWork = 22;
     DecoderState& state = decoderState();
@@ -252,6 +254,7 @@ void Build_Symbols_Matrix_39C(int SetIndex, TemplateBank& Templates, TemplateBan
 }
 
 void BuildBodySymbols3x3(TemplateBank& Templates) {
+    LogEntry("BuildBodySymbols3x3");
     constexpr int kSize = 12;
     constexpr int kWork = 22;
     for (int t = 0; t < 8; ++t) {
@@ -273,6 +276,7 @@ void BuildBodySymbols3x3(TemplateBank& Templates) {
 }
 
 void BuildSymbolTemplates(uint8_t Attempt, TemplateBank& Templates, int& Worst, int& Threshold) {
+    LogEntry("BuildSymbolTemplates");
     if (Attempt == 0) {
         BuildHeaderSymbols(Templates, Worst, Threshold);
     } else {

@@ -2,69 +2,33 @@
 
 #include <gtest/gtest.h>
 
-extern "C" {
-#include <fec.h>
-}
-
-#include <memory>
 #include <random>
 #include <vector>
+
+#include "block_coder.h"
 
 namespace vexel::decoding {
 namespace {
 
-// A shortened Reed-Solomon code over GF(256) with the stamp's field and roots, from libfec.
-class RsEncoder {
-  public:
-    RsEncoder(int n, int parity)
-        : rs_(init_rs_char(8, 0x11d, 1, 1, parity, 255 - n), &free_rs_char) {
-        if (!rs_) throw std::runtime_error("init_rs_char failed");
-    }
-    void encode(uint8_t* data, uint8_t* parity) { encode_rs_char(rs_.get(), data, parity); }
-
-  private:
-    std::unique_ptr<void, void (*)(void*)> rs_;
-};
-
-// A coded body as the symbol carries it: data blocks, vertical parity blocks over every data
-// column of each group, horizontal parity on every block, byte-interleaved.
+// A coded body as the test kit's stamp encoder builds it: data blocks, vertical parity blocks
+// over every data column of each group, horizontal parity on every block, byte-interleaved.
 struct CodedBody {
     int numBlocks, blockLength, npar, nparEccV, padding;
     std::vector<uint8_t> payload;
-    std::vector<std::vector<uint8_t>> blocks;
     std::vector<uint8_t> interleaved;
 
-    CodedBody(int numBlocks_, int blockLength_, int npar_, int nparEccV_, int padding_,
+    CodedBody(int dataBlocks, int blockLength_, int npar_, int nparEccV_, int padding_,
               unsigned seed)
-        : numBlocks(numBlocks_),
-          blockLength(blockLength_),
-          npar(npar_),
-          nparEccV(nparEccV_),
-          padding(padding_) {
-        const BlockLayout l = ComputeBlockLayout(numBlocks, blockLength, npar, nparEccV, 255);
-        const int k = int(l.dataBytes);
+        : blockLength(blockLength_), npar(npar_), nparEccV(nparEccV_) {
+        const int dataBytes = blockLength - npar;
         std::mt19937 random(seed);
-        payload.resize(size_t(l.dataBlocks * k - padding));
+        payload.resize(size_t(dataBlocks * dataBytes - padding_));
         for (auto& b : payload) b = uint8_t(random());
-        blocks.assign(numBlocks, std::vector<uint8_t>(blockLength, 0));
-        for (size_t i = 0; i < payload.size(); ++i) blocks[i / k][i % k] = payload[i];
-        for (int64_t g = 0; g < l.groups && nparEccV > 0; ++g) {
-            const int n = int(g == l.groups - 1 ? l.lastGroupBlocks : l.groupBlocks);
-            const int f = n - nparEccV;
-            RsEncoder column(n, nparEccV);
-            for (int c = 0; c < k; ++c) {
-                std::vector<uint8_t> data(f), parity(nparEccV);
-                for (int j = 0; j < f; ++j) data[j] = blocks[g * (l.groupBlocks - nparEccV) + j][c];
-                column.encode(data.data(), parity.data());
-                for (int j = 0; j < nparEccV; ++j)
-                    blocks[l.dataBlocks + g * nparEccV + j][c] = parity[j];
-            }
-        }
-        RsEncoder row(blockLength, npar);
-        for (auto& block : blocks) row.encode(block.data(), block.data() + k);
-        interleaved.resize(size_t(numBlocks) * blockLength);
-        for (int i = 0; i < numBlocks; ++i)
-            for (int j = 0; j < blockLength; ++j) interleaved[i + j * numBlocks] = blocks[i][j];
+        const auto parts = stampgen::splitIntoDataParts(payload, dataBytes, padding);
+        const auto codewords = stampgen::withHorizontalParity(
+            stampgen::withVerticalParity(parts, nparEccV), blockLength);
+        numBlocks = int(codewords.size());
+        interleaved = stampgen::interleave(codewords);
     }
 
     size_t interleavedOffset(int block, int byte) const {
@@ -172,7 +136,8 @@ TEST(EccRows, FlagsAtHalfTheParityAreIgnoredAndTheBlockStaysOpen) {
 }
 
 TEST(EccColumns, WipedBlocksInBothGroupsComeBackFromTheVerticalCode) {
-    const CodedBody body(300, 20, 4, 10, 3, 3);
+    const CodedBody body(280, 20, 4, 10, 3, 3);
+    ASSERT_EQ(body.numBlocks, 300);
     std::vector<uint8_t> printed = body.interleaved;
     for (int b : {3, 50, 77, 285, 140, 200, 295}) wipe(body, printed, b);
     // Row errors within the horizontal code's reach do not count against the columns.
@@ -190,7 +155,8 @@ TEST(EccColumns, WipedBlocksInBothGroupsComeBackFromTheVerticalCode) {
 }
 
 TEST(EccColumns, TooManyWipedBlocksInOneGroupFailWithoutWritingTheStream) {
-    const CodedBody body(40, 30, 6, 4, 0, 4);
+    const CodedBody body(36, 30, 6, 4, 0, 4);
+    ASSERT_EQ(body.numBlocks, 40);
     std::vector<uint8_t> printed = body.interleaved;
     for (int b : {1, 5, 9, 13, 17}) wipe(body, printed, b);  // five erasures, four parity
 
@@ -221,7 +187,8 @@ TEST(EccAttempts, CorrectionsOfOneTemplateSetCarryIntoTheNext) {
 }
 
 TEST(EccAttempts, VerticalCorrectionsCarryIntoTheNextSet) {
-    const CodedBody body(30, 25, 4, 6, 2, 6);
+    const CodedBody body(24, 25, 4, 6, 2, 6);
+    ASSERT_EQ(body.numBlocks, 30);
     // First set: eight wiped data blocks, more than the six vertical parity blocks can restore.
     std::vector<uint8_t> firstSet = body.interleaved, secondSet = body.interleaved;
     for (int b : {0, 2, 4, 6, 8, 10, 12, 14}) wipe(body, firstSet, b);

@@ -133,6 +133,8 @@ const Case kCases[] = {
      "Tipo Header Non riconosciuto"},
 };
 
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
 class HeaderParse : public ::testing::TestWithParam<Case> {
   protected:
     void SetUp() override {
