@@ -38,6 +38,11 @@ uint16_t refuseCodeType(uint8_t codeType) {
     return static_cast<uint16_t>(codeType * 256 + kCodeTypeRefused);
 }
 
+uint16_t refuseLayout(uint8_t headerType, const char* why) {
+    LogDetail(std::string("Header = layout not decodable: ") + why);
+    return refuseHeader(headerType);
+}
+
 int64_t ceilDiv(int64_t a, int64_t b) { return a / b + (a % b != 0 && (a < 0) == (b < 0)); }
 
 // Whether the error correction can cut the body into blocks and vertical groups.
@@ -113,7 +118,8 @@ uint16_t parseType06(const std::array<uint8_t, 12>& b, const RawFields& raw, uin
     SetHeaderGlobals(v.NumLines, v.NumCols, v.NumBlocks, v.ECCBlkLen, v.SwCom, v.Padding, v.Npar,
                      v.NparEccV, v.CodeType, v.FileLen, v.FileSizeCoded, v.CustomerCode,
                      v.ApplicationCode);
-    if (result == kHeaderAccepted && !layoutDecodable(v)) result = refuseHeader(headerType);
+    if (result == kHeaderAccepted && !layoutDecodable(v))
+        result = refuseLayout(headerType, "blocks, vertical groups or padding");
     return result;
 }
 
@@ -150,7 +156,9 @@ uint16_t parseType1(const std::array<uint8_t, 12>& b, const RawFields& raw, Head
     v.NumCols = raw.cols - 1;
     v.NumLines = raw.lines - 1;
     LogDetail("Decoder:  HeaderType = 1  FileLen = " + std::to_string(v.FileLen) + layoutText(v));
-    if (!nparValid || capacity < 0 || !layoutDecodable(v)) return refuseHeader(1);
+    if (!nparValid) return refuseLayout(1, "Npar outside 1..127");
+    if (capacity < 0) return refuseLayout(1, "capacity below 0");
+    if (!layoutDecodable(v)) return refuseLayout(1, "blocks or padding");
     return kHeaderAccepted;
 }
 
@@ -163,7 +171,7 @@ uint16_t parseType2to5(const std::array<uint8_t, 12>& b, const RawFields& raw, u
     const int32_t percent = NparPercentTable.at(b[9] & 7);
     v.ECCBlkLen = ECCBlkLenTable.at((b[9] >> 3) & 7);
     // Block-length index 0 gives no block length to count blocks with.
-    if (v.ECCBlkLen == 0) return refuseHeader(headerType);
+    if (v.ECCBlkLen == 0) return refuseLayout(headerType, "block length 0");
     v.NumBlocks = CheckedInt32(TruncToInt(capacity / v.ECCBlkLen));
     const int32_t npar = percent * v.ECCBlkLen / 100;
     v.Npar = static_cast<uint8_t>(npar == 0 ? 1 : npar);
@@ -175,7 +183,8 @@ uint16_t parseType2to5(const std::array<uint8_t, 12>& b, const RawFields& raw, u
     v.NumLines = raw.lines - 1;
     LogDetail("Decoder:  HeaderType = " + std::to_string(headerType) +
               "  FileLen = " + std::to_string(v.FileLen) + layoutText(v));
-    if (capacity < 0 || !layoutDecodable(v)) return refuseHeader(headerType);
+    if (capacity < 0) return refuseLayout(headerType, "capacity below 0");
+    if (!layoutDecodable(v)) return refuseLayout(headerType, "blocks, vertical groups or padding");
     return kHeaderAccepted;
 }
 

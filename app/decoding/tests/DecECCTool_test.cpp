@@ -55,13 +55,15 @@ struct AttemptResult {
 };
 
 AttemptResult decodeAttempt(const CodedBody& body, const std::vector<uint8_t>& printed,
-                            uint8_t codeType = 0, std::vector<uint8_t> flags = {}) {
+                            uint8_t codeType = 0, std::vector<uint8_t> flags = {},
+                            int32_t* erasureCount = nullptr) {
     AttemptResult r{1, false, {}};
     r.stream.Bytes = printed;
     MemoryStream flagStream;
     flagStream.Bytes = std::move(flags);
     int32_t erasures = -1;
     DeInterleaveStreams(r.stream, flagStream, erasures, body.blockLength, codeType);
+    if (erasureCount) *erasureCount = erasures;
     r.result =
         Global_ECCDecodeVP(3, r.stream, uint8_t(body.nparEccV), uint8_t(body.npar), body.padding,
                            body.blockLength, body.numBlocks, flagStream, r.progress);
@@ -93,6 +95,14 @@ TEST(EccDeInterleave, GathersWholeCodewordsAndMarksEveryByteSound) {
     for (int i = 765; i < 1000; ++i) ASSERT_EQ(stream.Bytes[i], 0) << i;
     EXPECT_EQ(erasures, 0);
     EXPECT_EQ(flags.Bytes, std::vector<uint8_t>(1000, 0));
+
+    // A failed de-interleave says why and leaves both streams as they were.
+    const std::vector<uint8_t> before = stream.Bytes;
+    decoderState().LastError = "NoErr";
+    DeInterleaveStreams(stream, flags, erasures, 0, 6);
+    EXPECT_EQ(decoderState().LastError, "ECCDeInterleave Ret Code = 1");
+    EXPECT_EQ(stream.Bytes, before);
+    EXPECT_EQ(flags.Size(), 1000);
 }
 
 TEST(EccRows, ErrorsAndFlaggedErasuresCorrectedWithoutVerticalCode) {
@@ -106,7 +116,9 @@ TEST(EccRows, ErrorsAndFlaggedErasuresCorrectedWithoutVerticalCode) {
     for (int j : {1, 2, 3, 4, 5}) flags[body.interleavedOffset(5, j)] = 1;
 
     startDecode(body);
-    AttemptResult r = decodeAttempt(body, printed, 6, flags);
+    int32_t erasureCount = 0;
+    AttemptResult r = decodeAttempt(body, printed, 6, flags, &erasureCount);
+    EXPECT_EQ(erasureCount, 5);
     EXPECT_EQ(r.result, 0);
     EXPECT_TRUE(r.progress);
     EXPECT_EQ(r.stream.Bytes, body.payload);
