@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "DecECCTool.h"
 #include "MainView.h"
 
 namespace vexel::decoding {
@@ -43,20 +44,15 @@ uint16_t refuseLayout(uint8_t headerType, const char* why) {
     return refuseHeader(headerType);
 }
 
-int64_t ceilDiv(int64_t a, int64_t b) { return a / b + (a % b != 0 && (a < 0) == (b < 0)); }
-
 // Whether the error correction can cut the body into blocks and vertical groups.
 bool layoutDecodable(const HeaderValues& v) {
     if (v.NumBlocks < 1) return false;
     if (v.Padding >= v.ECCBlkLen - v.Npar) return false;
     const int64_t groupSize = decoderState().VerticalGroupSize;
     if (groupSize < 1) return false;
-    const int64_t groups = ceilDiv(v.NumBlocks, groupSize);
-    const int64_t dataBlocks = v.NumBlocks - int64_t{v.NparEccV} * groups;
-    if (dataBlocks < 1) return false;
-    const int64_t perGroup = ceilDiv(dataBlocks, groups) + v.NparEccV;
-    const int64_t lastGroup = v.NumBlocks - (groups - 1) * perGroup;
-    return lastGroup - v.NparEccV >= 1;
+    const BlockLayout l =
+        ComputeBlockLayout(v.NumBlocks, v.ECCBlkLen, v.Npar, v.NparEccV, groupSize);
+    return l.dataBlocks >= 1 && l.lastGroupBlocks - v.NparEccV >= 1;
 }
 
 struct RawFields {
