@@ -45,7 +45,7 @@
 #   p7-forged.der, p7-other-root.der
 #                        PKCS#7, SHA-256, signed by the certificate of the same name
 #   cades.der            CAdES-BES (openssl cms -sign -cades), signer.pem, SHA-256, DER
-#   cades.pem            the same in PEM ("-----BEGIN CMS-----")
+#   cades.pem            the same in PEM ("-----BEGIN PKCS7-----")
 #   p7-tampered-content.der   p7-sha256.der with one byte of the content changed
 #   p7-tampered-sig.der       p7-sha256.der with one byte of the signature value changed
 #   cades-tampered-content.der cades.der with one byte of the content changed
@@ -195,7 +195,7 @@ p7 p7-other-root.der other-signer
 
 ssl cms -sign -cades -in content.txt -signer signer.pem -inkey signer.key -nodetach -binary \
   -md sha256 -outform DER -out cades.der
-ssl cms -cmsout -inform DER -in cades.der -outform PEM -out cades.pem
+ssl pkcs7 -inform DER -in cades.der -outform PEM -out cades.pem
 
 # tamper_at IN OUT OFFSET: copy IN to OUT with the byte at OFFSET inverted.
 tamper_at() {
