@@ -84,11 +84,10 @@ NADREL_API char* kx_x509_info_fn(const char* certpath, char letter, const char* 
                                  int* err);
 /* (cert, cabundle PEM file, skip_selfsigned_check): 0 when the chain check ran, its outcome
  * in the verification state; else 8, 17 self-signed, 18 no key, 1 bundle unusable, 16.
- * cert is freed by the library when the chain check ran (result 0, or 16 when the check
- * could not start); for the other results it stays the caller's. */
+ * cert stays the caller's in every case. */
 NADREL_API int kx_x509_verify_vs_CAs(X509* cert, const char* cabundle, int skip_selfsigned_check);
-/* (cert, cacert PEM file): the same against that one CA; no self-signed pre-check. cert is
- * freed when the chain check ran. */
+/* (cert, cacert PEM file): the same against that one CA; no self-signed pre-check. cert
+ * stays the caller's. */
 NADREL_API int kx_x509_verify_vs_OneCA(X509* cert, const char* cacert);
 /* (certpath, cabundle): loads the certificate and checks it against the bundle. */
 NADREL_API int kx_cert_full_verification(const char* certpath, const char* cabundle);

@@ -9,12 +9,12 @@
 
 namespace {
 
-// The caller keeps a certificate the check did not take.
+// The caller keeps its certificate whatever the outcome; the check works on a reference of
+// its own.
 int checkCallersCertificate(X509* cert, auto check) {
-    nadrel::X509Ptr owned(cert);
-    const int result = check(owned);
-    (void)owned.release();
-    return result;
+    nadrel::X509Ptr reference;
+    if (cert != nullptr && X509_up_ref(cert) == 1) reference.reset(cert);
+    return check(reference);
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 #   other-root.pem       "Other Root CA", self-signed, not in the bundles
 #   other-signer.pem     "Other Signer", issued by the other root
 #   no-ext.pem           self-signed version 1 certificate without extensions
+#   signer.der, inter-ca.der  signer.pem and inter-ca.pem in DER
 # Bundles:
 #   bundle.pem           root-ca.pem followed by inter-ca.pem (the CA bundle of the tests)
 #   bundle-root.pem      root-ca.pem only
@@ -164,6 +165,9 @@ new_key no-ext
 ssl req -new -key no-ext.key -subj "/CN=No Extensions" -out no-ext.csr
 ssl x509 -req -in no-ext.csr -signkey no-ext.key -days 3650 -set_serial $((serial++)) \
   -out no-ext.pem
+
+ssl x509 -in signer.pem -outform DER -out signer.der
+ssl x509 -in inter-ca.pem -outform DER -out inter-ca.der
 
 cat root-ca.pem inter-ca.pem >bundle.pem
 cp root-ca.pem bundle-root.pem
