@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <openssl/pem.h>
+#include <openssl/x509_vfy.h>
 
 #include <string>
 
@@ -138,6 +139,9 @@ TEST(ChainCheck, OutcomesAgainstTheBundle) {
         // Names itself as its issuer but was signed by another key: must not pass.
         {"forged.pem", "bundle.pem", 0, 0, 20, -1, -1, -1, "20:0:"},
         {"forged.pem", "bundle.pem", 1, 0, 20, -1, -1, -1, "20:0:"},
+        // Issued by a certificate that is not a CA: fatal under OpenSSL 3's own number.
+        {"by-non-ca.pem", "bundle-with-signer.pem", 0, 0, X509_V_ERR_INVALID_CA, -1, -1, -1,
+         "79:1:invalid CA certificate"},
         {"signer.pem", "bundle-empty.pem", 0, 1, -1, -1, -1, -1,
          "x_v_vs_CAs: cannot use CA CRT file"},
         {"signer.pem", "missing.pem", 0, 1, -1, -1, -1, -1, "x_v_vs_CAs: cannot use CA CRT file"},

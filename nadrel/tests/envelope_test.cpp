@@ -278,3 +278,44 @@ TEST(SignedByCa, SignerCertificateAgainstOneCaKey) {
 }
 
 }  // namespace
+
+namespace {
+
+// Envelopes without signer infos, and envelopes of another type, fail with their codes.
+TEST(MalformedEnvelopes, NoSignerInfosOrNotSigned) {
+    struct Case {
+        const char* file;
+        int count, checkSig, signerCert, signerInfo, fullVerification, cades, signedByCa;
+    };
+    const Case cases[] = {
+        {"p7-certs-only.der", -16, 16, 13, 13, 16, -16, -1},
+        {"p7-enveloped.der", -12, 12, 12, 12, 12, -16, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string path = pki(c.file);
+        Envelope e(path);
+        ASSERT_NE(e.p7, nullptr);
+        EXPECT_EQ(kx_PKCS7_totSigCerts_fn(path.c_str(), nullptr), c.count);
+        EXPECT_EQ(kx_PKCS7_checkSig(e.p7, 0, nullptr), c.checkSig);
+        EXPECT_EQ(kx_PKCS7_checkSig(e.p7, -1, nullptr), c.checkSig);
+        int err = 0;
+        EXPECT_EQ(kx_PKCS7_get_signercert(e.p7, &err, 0), nullptr);
+        EXPECT_EQ(err, c.signerCert);
+        char buf[64];
+        EXPECT_EQ(kx_PKCS7_get_signer_info(path.c_str(), 'S', 0, buf, sizeof buf), c.signerInfo);
+        EXPECT_EQ(kx_PKCS7_full_verification(path.c_str(), pki("bundle.pem").c_str(), 0, 1, 1),
+                  c.fullVerification);
+        EXPECT_EQ(kx_PKCS7_full_verification(path.c_str(), pki("bundle.pem").c_str(), 0, 0, 1),
+                  c.signerCert);
+        EXPECT_EQ(kx_CAdES_info(path.c_str(), 'D', 0), c.cades);
+        EXPECT_EQ(kx_PKCS7_verifyvsCA_fn(path.c_str(), pki("inter-ca.pem").c_str()), c.signedByCa);
+        X509* cert = nullptr;
+        EXPECT_EQ(kx_PKCS7_getSigCert(e.p7, 0, &cert, nullptr), 1);
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(kx_PKCS7_extract(0, path.c_str(), 2, "/dev/null"), 110);
+        testing::internal::GetCapturedStdout();
+    }
+}
+
+}  // namespace

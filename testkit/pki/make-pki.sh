@@ -25,11 +25,13 @@
 #   other-root.pem       "Other Root CA", self-signed, not in the bundles
 #   other-signer.pem     "Other Signer", issued by the other root
 #   no-ext.pem           self-signed version 1 certificate without extensions
+#   by-non-ca.pem        "Issued By A Signer", issued by signer.pem, which is not a CA
 #   signer.der, inter-ca.der  signer.pem and inter-ca.pem in DER
 # Bundles:
 #   bundle.pem           root-ca.pem followed by inter-ca.pem (the CA bundle of the tests)
 #   bundle-root.pem      root-ca.pem only
 #   bundle-empty.pem     a text file that holds no certificate
+#   bundle-with-signer.pem  bundle.pem followed by signer.pem
 # Signed content and envelopes (attached content, taken as binary):
 #   content.txt          the signed text; its first line is "Signed test document"
 #   p7-sha256.der        PKCS#7, signer.pem, SHA-256, DER
@@ -45,6 +47,9 @@
 #   p7-utf8.der, p7-expired.der, p7-not-yet-valid.der, p7-gentime.der, p7-self-signed.der,
 #   p7-forged.der, p7-other-root.der
 #                        PKCS#7, SHA-256, signed by the certificate of the same name
+#   p7-certs-only.der    signedData with signer.pem and inter-ca.pem and no signer info
+#                        (openssl crl2pkcs7)
+#   p7-enveloped.der     envelopedData (not signed) for signer.pem (openssl smime -encrypt)
 #   cades.der            CAdES-BES (openssl cms -sign -cades), signer.pem, SHA-256, DER
 #   cades.pem            the same in PEM ("-----BEGIN PKCS7-----")
 #   p7-tampered-content.der   p7-sha256.der with one byte of the content changed
@@ -166,12 +171,14 @@ ssl req -new -key no-ext.key -subj "/CN=No Extensions" -out no-ext.csr
 ssl x509 -req -in no-ext.csr -signkey no-ext.key -days 3650 -set_serial $((serial++)) \
   -out no-ext.pem
 
+issue by-non-ca "/C=IT/O=Test Company/CN=Issued By A Signer" signer leaf
 ssl x509 -in signer.pem -outform DER -out signer.der
 ssl x509 -in inter-ca.pem -outform DER -out inter-ca.der
 
 cat root-ca.pem inter-ca.pem >bundle.pem
 cp root-ca.pem bundle-root.pem
 echo "no certificates here" >bundle-empty.pem
+cat bundle.pem signer.pem >bundle-with-signer.pem
 
 printf 'Signed test document\nSecond line, with a marker: CONTENT-MARKER.\n' >content.txt
 
@@ -196,6 +203,9 @@ for who in signer-utf8 expired not-yet-valid gentime self-signed forged; do
 done
 # The other root signs with the other signer's certificate.
 p7 p7-other-root.der other-signer
+ssl crl2pkcs7 -nocrl -certfile signer.pem -certfile inter-ca.pem -outform DER \
+  -out p7-certs-only.der
+ssl smime -encrypt -aes256 -in content.txt -binary -outform DER -out p7-enveloped.der signer.pem
 
 ssl cms -sign -cades -in content.txt -signer signer.pem -inkey signer.key -nodetach -binary \
   -md sha256 -outform DER -out cades.der
