@@ -139,6 +139,8 @@ TEST(ChainCheck, OutcomesAgainstTheBundle) {
         // Names itself as its issuer but was signed by another key: must not pass.
         {"forged.pem", "bundle.pem", 0, 0, 20, -1, -1, -1, "20:0:"},
         {"forged.pem", "bundle.pem", 1, 0, 20, -1, -1, -1, "20:0:"},
+        // A critical extension nobody knows is a finding, not a stop.
+        {"critical-ext.pem", "bundle.pem", 0, 0, 0, -1, -1, 1, "34:0:"},
         // Issued by a certificate that is not a CA: fatal under OpenSSL 3's own number.
         {"by-non-ca.pem", "bundle-with-signer.pem", 0, 0, X509_V_ERR_INVALID_CA, -1, -1, -1,
          "79:1:invalid CA certificate"},

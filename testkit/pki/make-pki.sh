@@ -25,6 +25,8 @@
 #   other-root.pem       "Other Root CA", self-signed, not in the bundles
 #   other-signer.pem     "Other Signer", issued by the other root
 #   no-ext.pem           self-signed version 1 certificate without extensions
+#   critical-ext.pem     issued by the intermediate, with a critical extension of a private
+#                        type that no verifier knows
 #   by-non-ca.pem        "Issued By A Signer", issued by signer.pem, which is not a CA
 #   signer.der, inter-ca.der  signer.pem and inter-ca.pem in DER
 # Bundles:
@@ -94,6 +96,11 @@ certificatePolicies = @policy
 [self_issued]
 basicConstraints = CA:FALSE
 subjectKeyIdentifier = hash
+
+[critical_ext]
+basicConstraints = CA:FALSE
+keyUsage = critical, digitalSignature, nonRepudiation
+1.3.6.1.4.1.99999.2.1 = critical, ASN1:UTF8String:must be understood
 
 [policy]
 policyIdentifier = 1.3.6.1.4.1.99999.1.1
@@ -171,6 +178,7 @@ ssl req -new -key no-ext.key -subj "/CN=No Extensions" -out no-ext.csr
 ssl x509 -req -in no-ext.csr -signkey no-ext.key -days 3650 -set_serial $((serial++)) \
   -out no-ext.pem
 
+issue critical-ext "/C=IT/O=Test Company/CN=Critical Extension Signer" inter-ca critical_ext
 issue by-non-ca "/C=IT/O=Test Company/CN=Issued By A Signer" signer leaf
 ssl x509 -in signer.pem -outform DER -out signer.der
 ssl x509 -in inter-ca.pem -outform DER -out inter-ca.der
