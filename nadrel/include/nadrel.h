@@ -47,7 +47,7 @@ NADREL_API char* GetVersionWin(char* buf);
 NADREL_API int DllMain(void* module, uint32_t reason, void* reserved);
 /* Kept for callers that look it up; stdio streams need no table here: returns NULL. */
 NADREL_API void** OPENSSL_Applink(void);
-/* Loads OpenSSL's error strings and algorithms (no configuration file); returns 0. */
+/* Loads OpenSSL's error strings and algorithms (asking for no configuration file); returns 0. */
 NADREL_API int kx_ossl_startup(void);
 /* Ends a sequence of calls; OpenSSL stays usable afterwards. Returns 0. */
 NADREL_API int kx_openssl_finish(void);
@@ -80,8 +80,7 @@ NADREL_API int kx_global_set_err_string(const char* text);
 /* (cert, letter, &err): malloc'd text, or NULL with err set. cert stays the caller's. */
 NADREL_API char* kx_x509_info(X509* cert, char letter, int* err);
 /* (certpath, letter, loadtype, &err): the same for a certificate file. */
-NADREL_API char* kx_x509_info_fn(const char* certpath, char letter, const char* loadtype,
-                                 int* err);
+NADREL_API char* kx_x509_info_fn(const char* certpath, char letter, const char* loadtype, int* err);
 /* (cert, cabundle PEM file, skip_selfsigned_check): 0 when the chain check ran, its outcome
  * in the verification state; else 8, 17 self-signed, 18 no key, 1 bundle unusable, 16.
  * cert stays the caller's in every case. */

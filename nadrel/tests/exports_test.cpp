@@ -57,6 +57,10 @@ TEST(Exports, ExactlyTheLibrarysOwnNamesAreVisible) {
     EXPECT_EQ(exported, expected);
 }
 
+extern "C" const int nadrel_export_count_from_c;
+
+TEST(Exports, AllDeclaredForC) { EXPECT_EQ(nadrel_export_count_from_c, 34); }
+
 TEST(Exports, OwnCallsBindToOwnDefinitions) {
     const std::string dynamic = commandOutput(std::string("readelf -d ") + NADREL_LIBRARY);
     EXPECT_NE(dynamic.find("SYMBOLIC"), std::string::npos) << dynamic;
