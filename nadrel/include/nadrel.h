@@ -40,7 +40,7 @@ extern "C" {
 
 /* ---- Library frame and verification state ---- */
 
-/* Writes the 9 bytes "20121029" and a NUL into buf (at least 9 bytes); returns buf. */
+/* Writes "20121029" and its NUL, 9 bytes, into buf (at least 9 bytes); returns buf. */
 NADREL_API char* GetVersionWin(char* buf);
 /* Loader entry point: reason 1 (process attach) resets the verification state; returns 1.
  * On this platform the reset at load runs by itself; calling this is never needed. */

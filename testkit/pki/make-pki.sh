@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # make-pki.sh OUTDIR
 #
-# Builds a small test PKI and signed envelopes in OUTDIR (emptied first) with the openssl
-# command-line tool. Run it at test time; nothing it makes is kept in the source tree.
+# Builds a small test PKI and signed envelopes in OUTDIR (created when missing; files of the
+# names below are overwritten, nothing else is touched) with the openssl command-line tool. Run it at test time; nothing it makes is kept in the source tree.
 # Callers: nadrel/tests/CMakeLists.txt (a CTest fixture run once per test run).
 #
 # Keys (PEM, unencrypted, RSA 2048 unless noted) sit beside their certificates as NAME.key.
@@ -70,12 +70,18 @@ if [ $# -ne 1 ]; then
   echo "usage: $0 OUTDIR" >&2
   exit 2
 fi
-out=$1
-rm -rf "$out"
-mkdir -p "$out"
-cd "$out"
+mkdir -p "$1"
+cd "$1"
 
-ssl() { openssl "$@" 2>/dev/null; }
+# openssl quietly; its messages are shown only when it fails.
+ssl() {
+  local messages
+  if ! messages=$(openssl "$@" 2>&1 >/dev/null); then
+    echo "make-pki.sh: openssl $*" >&2
+    echo "$messages" >&2
+    return 1
+  fi
+}
 
 cat >ext.cnf <<'EOF'
 [ca]
@@ -130,6 +136,7 @@ issue() {
 }
 
 # issue_dated NAME SUBJECT STARTDATE ENDDATE: issued by the intermediate with fixed dates.
+rm -rf ca
 mkdir -p ca/new
 : >ca/index.txt
 echo 2000 >ca/serial
