@@ -250,4 +250,4 @@ cat rsa-data.bin rsa-data.sig >rsa-block.bin
 tamper_at rsa-data.bin rsa-data-tampered.bin 100
 : >empty.bin
 
-rm -rf ca ca.cnf ./*.csr
+rm -rf ca ca.cnf ext.cnf ./*.csr
