@@ -1,97 +1,77 @@
 #!/usr/bin/env bash
-# make-fixtures.sh OUTDIR: the test PKI, signed messages and RSA blocks of the tarnelle tests,
-# all made with the openssl command-line tool.
+# make-fixtures.sh MAKE_PKI OUTDIR
+#
+# The tarnelle tests' fixtures: the shared test PKI and envelopes (MAKE_PKI, the testkit
+# script, into OUTDIR/pki), and in OUTDIR what only these tests need, made from that PKI with
+# the openssl command-line tool:
+#   noname.pem/.key, noname.p7m   a signer whose subject has no name parts, and its message
+#   signed-ber.p7m                signer.pem, streamed: BER with indefinite lengths
+#   signed-noattr.p7m             signer.pem, SHA-1, no signed attributes
+#   signer-chain.pem, expired-chain.pem, not-yet-chain.pem, other-signer-with-root.pem
+#                                 a certificate followed by its issuer
+#   ec-cert.pem                   a self-signed certificate with an EC key
+#   block-data.bin, block-sig.bin 72 bytes and their SHA-1 RSA signature by rsa.key (128)
+#   block1-data.bin, block1-sig.bin   one byte and its signature
+#   block-sig2048.bin             the 72 bytes signed by signer.key (256 bytes)
+#   signer.p12, p12.pass          signer.key and signer.pem with the intermediate and the
+#                                 root, under the passphrase in p12.pass
+#   signer-key.der, signer.der    the signer's key (PKCS#8) and certificate in DER
+#   root-ca.der                   the root certificate in DER
 set -euo pipefail
-out=$1
+
+if [ $# -ne 2 ]; then
+    echo "usage: $0 MAKE_PKI OUTDIR" >&2
+    exit 2
+fi
+make_pki=$(readlink -f "$1")
+out=$2
 rm -rf "$out"
-mkdir -p "$out/issued"
+mkdir -p "$out"
 cd "$out"
+"$make_pki" pki
 log=$PWD/make-fixtures.log
 : >"$log"
 trap 'echo "make-fixtures.sh failed; openssl said:" >&2; tail -20 "$log" >&2' ERR
-run() { "$@" >>"$log" 2>&1; }
+ssl() { openssl "$@" >>"$log" 2>&1; }
+p=pki
 
-cat >ca.cnf <<'CNF'
-[ca]
-default_ca = test_ca
-[test_ca]
-database = ca.db
-new_certs_dir = issued
-serial = ca.serial
-default_md = sha256
-policy = any
-unique_subject = no
-x509_extensions = leaf
-[any]
-commonName = optional
-[leaf]
-basicConstraints = CA:FALSE
-keyUsage = digitalSignature, nonRepudiation
-subjectKeyIdentifier = hash
-authorityKeyIdentifier = keyid
-CNF
-: >ca.db
-echo 1000 >ca.serial
+printf '[leaf]\nbasicConstraints = CA:FALSE\nkeyUsage = digitalSignature\n' >ext.cnf
+printf 'subjectKeyIdentifier = hash\nauthorityKeyIdentifier = keyid\n' >>ext.cnf
+ssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:2048 -out noname.key
+ssl req -new -key noname.key -subj "/" -out noname.csr
+ssl x509 -req -in noname.csr -CA $p/inter-ca.pem -CAkey $p/inter-ca.key -set_serial 7001 \
+    -days 1825 -sha256 -extfile ext.cnf -extensions leaf -out noname.pem
 
-root() {  # name subject
-    run openssl req -x509 -newkey rsa:2048 -nodes -keyout "$1.key" -subj "$2" -days 3650 \
-        -sha256 -out "$1.crt"
+sign() {  # OUT SIGNER KEY [options...]
+    local name=$1 cert=$2 key=$3
+    shift 3
+    ssl smime -sign -binary -nodetach -in $p/content.txt -signer "$cert" -inkey "$key" \
+        -outform DER -out "$name" "$@"
 }
-# issue name subject ca [bits [startdate enddate]]
-issue() {
-    local dates=(-days 3650)
-    [ $# -ge 6 ] && dates=(-startdate "$5" -enddate "$6")
-    run openssl req -new -newkey "rsa:${4:-2048}" -nodes -keyout "$1.key" -subj "$2" -out "$1.csr"
-    run openssl ca -batch -config ca.cnf -cert "$3.crt" -keyfile "$3.key" -in "$1.csr" \
-        -out "$1.crt" -notext "${dates[@]}"
-}
+sign noname.p7m noname.pem noname.key
+sign signed-noattr.p7m $p/signer.pem $p/signer.key -md sha1 -noattr
+ssl cms -sign -binary -nodetach -stream -in $p/content.txt -signer $p/signer.pem \
+    -inkey $p/signer.key -outform DER -out signed-ber.p7m
 
-root root "/C=IT/O=Tarnelle Test/CN=Tarnelle Test Root"
-root otherroot "/C=IT/O=Elsewhere/CN=Elsewhere Root"
-root selfsigned "/C=IT/O=Tarnelle Test/CN=Tarnelle Self Signed"
-issue signer "/C=IT/O=Tarnelle Test/CN=Tarnelle Signer" root
-issue second "/C=IT/O=Tarnelle Test/CN=Tarnelle Second Signer" root
-issue blocksigner "/C=IT/O=Tarnelle Test/CN=Tarnelle Block Signer" root 1024
-issue noname "/" root
-issue expired "/C=IT/O=Tarnelle Test/CN=Tarnelle Expired" root 2048 20200101000000Z 20210101000000Z
-issue notyet "/C=IT/O=Tarnelle Test/CN=Tarnelle Not Yet" root 2048 20400101000000Z 20410101000000Z
-issue stranger "/C=IT/O=Elsewhere/CN=Elsewhere Signer" otherroot
-cat stranger.crt otherroot.crt >stranger-with-root.pem
-openssl x509 -in signer.crt -outform DER -out signer.der
-openssl rsa -in blocksigner.key -pubout -out blocksigner.pub 2>>"$log"
+cat $p/signer.pem $p/inter-ca.pem >signer-chain.pem
+cat $p/expired.pem $p/inter-ca.pem >expired-chain.pem
+cat $p/not-yet-valid.pem $p/inter-ca.pem >not-yet-chain.pem
+cat $p/other-signer.pem $p/other-root.pem >other-signer-with-root.pem
+ssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout ec.key \
+    -subj "/CN=EC Key" -days 365 -out ec-cert.pem
 
-# Signed messages.
-printf 'A signed document for the tarnelle tests.\nSecond line.\n' >content.txt
-sign() {  # out [options...]
-    local out=$1
-    shift
-    run openssl smime -sign -binary -nodetach -in content.txt -outform DER -out "$out" "$@"
-}
-sign signed.p7m -signer signer.crt -inkey signer.key
-sign signed-sha1.p7m -signer signer.crt -inkey signer.key -md sha1
-sign signed-noattr.p7m -signer signer.crt -inkey signer.key -md sha1 -noattr
-sign nocerts.p7m -signer signer.crt -inkey signer.key -nocerts
-sign noname.p7m -signer noname.crt -inkey noname.key
-sign two-signers.p7m -signer second.crt -inkey second.key -signer signer.crt -inkey signer.key
-sign other-cert-first.p7m -signer signer.crt -inkey signer.key -certfile stranger.crt
-sign expired-signer.p7m -signer expired.crt -inkey expired.key
-run openssl smime -sign -binary -nodetach -in content.txt -outform PEM -out signed.pem \
-    -signer signer.crt -inkey signer.key
-run openssl cms -sign -binary -nodetach -stream -in content.txt -outform DER -out signed-ber.p7m \
-    -signer signer.crt -inkey signer.key
-perl -0777 -pe 's/signed document/signed dOcument/' signed.p7m >tampered.p7m
-cp content.txt not-a-message.bin
-
-# Data blocks followed by a SHA-1 RSA signature (big-endian, as the tool writes it).
-openssl rand -out block-data.bin 72
-run openssl dgst -sha1 -sign blocksigner.key -out block-sig.bin block-data.bin
+head -c 72 /dev/urandom >block-data.bin
+ssl dgst -sha1 -sign $p/rsa.key -out block-sig.bin block-data.bin
 printf 'Z' >block1-data.bin
-run openssl dgst -sha1 -sign blocksigner.key -out block1-sig.bin block1-data.bin
-run openssl dgst -sha1 -sign signer.key -out block-sig2048.bin block-data.bin
+ssl dgst -sha1 -sign $p/rsa.key -out block1-sig.bin block1-data.bin
+ssl dgst -sha1 -sign $p/signer.key -out block-sig2048.bin block-data.bin
 
-# Signing identities.
-printf 'p12-secret-phrase' >p12.pass
-run openssl pkcs12 -export -inkey signer.key -in signer.crt -certfile root.crt \
+printf 'p12 test passphrase' >p12.pass
+cat $p/inter-ca.pem $p/root-ca.pem >p12-chain.pem
+ssl pkcs12 -export -inkey $p/signer.key -in $p/signer.pem -certfile p12-chain.pem \
     -passout file:p12.pass -out signer.p12
-run openssl pkcs8 -topk8 -nocrypt -in signer.key -outform DER -out signer.key.p8
+ssl pkcs8 -topk8 -nocrypt -in $p/signer.key -outform DER -out signer-key.der
+ssl x509 -in $p/signer.pem -outform DER -out signer.der
+ssl x509 -in $p/root-ca.pem -outform DER -out root-ca.der
+rm -f ./*.csr
 trap - ERR
