@@ -12,15 +12,23 @@
  *  - The last error (KX_LastError2Descr) is kept per thread.
  *
  * Result codes of the message and file operations:
- *   10 a message cannot be opened for decoding     11 the input file cannot be opened
- *   12 the file is not a signed message            13 the message has no attached content
- *   14 the content cannot be read                  15 no signer information; in output
- *   16 no memory for the signer information;          steps: the output file cannot be opened
- *      in output steps: a short write              17 the signer information cannot be read
- *   18 a certificate store cannot be opened        19 the signer's display name is empty
- *   20 the signer's certificate is not in the message   22 the signature does not verify
- *   23 no memory for the content                   100 no certificate in a certificate file
- *   -1 bad argument, or a key or hash failure in the SHA-1 RSA check
+ *   10  a message cannot be opened for decoding
+ *   11  the input file cannot be opened (KX_Msg_fromFile and the KX_Msg_* file operations:
+ *       also when it is not a signed message)
+ *   12  the file is not a signed message
+ *   13  the message has no attached content
+ *   14  the content cannot be read
+ *   15  no signer information; in output steps: the output file cannot be opened
+ *   16  no memory for the signer information; in output steps: a short write
+ *   17  the signer information cannot be read
+ *   18  a certificate store cannot be opened (missing file, or neither certificates nor a
+ *       signed message)
+ *   19  the signer certificate's display name is empty
+ *   20  the signer's certificate is not among the message's certificates
+ *   22  the signature does not verify
+ *   23  no memory for the content
+ *   100 no certificate in a certificate file
+ *   -1  bad argument, or a key or hash failure in the SHA-1 RSA check
  * KX_Sign_File numbers its own steps (see there).
  */
 #ifndef TARNELLE_H

@@ -79,7 +79,10 @@ std::optional<SignedMessage> SignedMessage::decode(std::span<const uint8_t> byte
 }
 
 std::optional<std::vector<uint8_t>> SignedMessage::content() const {
-    ASN1_OCTET_STRING** content = CMS_get0_content(cms_.get());
+    // Only signed and plain data carry their content in the clear.
+    const int type = OBJ_obj2nid(CMS_get0_type(cms_.get()));
+    ASN1_OCTET_STRING** content =
+        type == NID_pkcs7_signed || type == NID_pkcs7_data ? CMS_get0_content(cms_.get()) : nullptr;
     ERR_clear_error();
     if (!content || !*content) {
         setLastError(ErrorCode::InvalidMessageType);
