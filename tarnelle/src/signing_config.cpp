@@ -50,8 +50,11 @@ std::optional<std::string> askPrompt(RegisteredPrompt registered, const std::str
     const int length =
         registered.prompt(what.c_str(), buffer.data(), kSecretCapacity, registered.context);
     std::optional<std::string> answer;
-    if (length >= 0 && length < kSecretCapacity)
-        answer.emplace(buffer.data(), static_cast<std::size_t>(length));
+    if (length >= 0 && length < kSecretCapacity) {
+        answer.emplace();
+        answer->reserve(kSecretCapacity);  // one buffer, which the secret's owner wipes
+        answer->assign(buffer.data(), static_cast<std::size_t>(length));
+    }
     OPENSSL_cleanse(buffer.data(), buffer.size());
     return answer;
 }

@@ -9,12 +9,20 @@
 
 namespace cryptomsg {
 
-Secret::Secret(Secret&& other) noexcept : text_(std::move(other.text_)) {
-    OPENSSL_cleanse(other.text_.data(), other.text_.size());
-    other.text_.clear();
+namespace {
+
+// Wipes the whole buffer, not only the current length: a moved-from short string may still
+// hold the old bytes.
+void wipe(std::string& text) {
+    OPENSSL_cleanse(text.data(), text.capacity());
+    text.clear();
 }
 
-Secret::~Secret() { OPENSSL_cleanse(text_.data(), text_.size()); }
+}  // namespace
+
+Secret::Secret(Secret&& other) noexcept : text_(std::move(other.text_)) { wipe(other.text_); }
+
+Secret::~Secret() { wipe(text_); }
 
 SecretSource SecretSource::fromPrompt(Prompt prompt) { return SecretSource(std::move(prompt)); }
 
@@ -40,7 +48,9 @@ std::optional<Secret> firstLine(const std::filesystem::path& path) {
     std::string line;
     if (!in || !std::getline(in, line)) return std::nullopt;
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    return Secret(std::move(line));
+    Secret secret(std::move(line));
+    wipe(line);
+    return secret;
 }
 
 }  // namespace
@@ -51,6 +61,7 @@ std::optional<Secret> SecretSource::obtain(const std::string& what) const {
         auto answer = (*prompt)(what);
         if (!answer) return std::nullopt;
         Secret secret(std::move(*answer));
+        wipe(*answer);
         return secret;
     }
     if (const auto* path = std::get_if<std::filesystem::path>(&source_)) return firstLine(*path);
