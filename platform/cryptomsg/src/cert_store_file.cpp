@@ -1,5 +1,4 @@
 #include <openssl/err.h>
-#include <openssl/pem.h>
 
 #include <cstring>
 #include <string_view>
@@ -8,17 +7,13 @@
 #include "cryptomsg/last_error.h"
 #include "file_bytes.h"
 #include "openssl_handles.h"
+#include "pem_blocks.h"
 
 namespace cryptomsg {
 
 using namespace detail;
 
 namespace {
-
-bool looksLikePem(std::span<const uint8_t> bytes) {
-    std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    return text.find("-----BEGIN ") != std::string_view::npos;
-}
 
 void appendMessageCertificates(CMS_ContentInfo* cms, std::vector<Certificate>& out) {
     X509StackPtr certs(CMS_get1_certs(cms));
@@ -42,7 +37,7 @@ bool appendDer(std::string_view kind, std::span<const uint8_t> der, std::vector<
         out.push_back(Certificate::adopt(x509));
         return true;
     }
-    if (kind == "PKCS7" || kind == "CMS" || kind == "PKCS #7 SIGNED DATA") {
+    if (isMessageLabel(kind)) {
         CmsPtr cms(d2i_CMS_ContentInfo(nullptr, &in, length));
         if (!cms) return false;
         appendMessageCertificates(cms.get(), out);
@@ -52,21 +47,8 @@ bool appendDer(std::string_view kind, std::span<const uint8_t> der, std::vector<
 }
 
 bool readPem(std::span<const uint8_t> bytes, std::vector<Certificate>& out) {
-    BioPtr bio = memoryBio(bytes);
-    for (;;) {
-        char* name = nullptr;
-        char* header = nullptr;
-        unsigned char* data = nullptr;
-        long length = 0;
-        if (!PEM_read_bio(bio.get(), &name, &header, &data, &length)) break;
-        bool ok =
-            appendDer(name, std::span<const uint8_t>(data, static_cast<std::size_t>(length)), out);
-        OPENSSL_free(name);
-        OPENSSL_free(header);
-        OPENSSL_free(data);
-        if (!ok) return false;
-    }
-    ERR_clear_error();  // the end of the text is reported as a missing start line
+    for (const auto& block : readPemBlocks(bytes))
+        if (!appendDer(block.label, block.der, out)) return false;
     return true;
 }
 

@@ -1,7 +1,6 @@
 #include "cryptomsg/message.h"
 
 #include <openssl/err.h>
-#include <openssl/pem.h>
 
 #include <climits>
 #include <cstring>
@@ -9,6 +8,7 @@
 
 #include "cryptomsg/last_error.h"
 #include "openssl_handles.h"
+#include "pem_blocks.h"
 
 namespace cryptomsg {
 
@@ -22,26 +22,9 @@ CmsPtr decodeDer(std::span<const uint8_t> der) {
 }
 
 CmsPtr decodePem(std::span<const uint8_t> text) {
-    BioPtr bio = memoryBio(text);
-    char* name = nullptr;
-    char* header = nullptr;
-    unsigned char* data = nullptr;
-    long length = 0;
-    CmsPtr cms;
-    while (!cms && PEM_read_bio(bio.get(), &name, &header, &data, &length)) {
-        std::string_view kind(name);
-        if (kind == "PKCS7" || kind == "CMS" || kind == "PKCS #7 SIGNED DATA")
-            cms = decodeDer(std::span<const uint8_t>(data, static_cast<std::size_t>(length)));
-        OPENSSL_free(name);
-        OPENSSL_free(header);
-        OPENSSL_free(data);
-    }
-    return cms;
-}
-
-bool looksLikePem(std::span<const uint8_t> bytes) {
-    std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    return text.find("-----BEGIN ") != std::string_view::npos;
+    for (const auto& block : readPemBlocks(text))
+        if (isMessageLabel(block.label)) return decodeDer(block.der);
+    return nullptr;
 }
 
 CMS_SignerInfo* signerAt(CMS_ContentInfo* cms, std::size_t index) {

@@ -92,11 +92,9 @@ std::unique_ptr<SigningSession::Impl> openToken(const TokenIdentity& identity,
         if (impl->signingIndex) continue;
         if (!identity.keyId.empty() && !sameId(certs[c].id, certs[c].id_len, identity.keyId))
             continue;
+        const std::vector<uint8_t> certId(certs[c].id, certs[c].id + certs[c].id_len);
         for (unsigned k = 0; k < keyCount; ++k) {
-            if (!keys[k].isPrivate ||
-                !sameId(keys[k].id, keys[k].id_len,
-                        std::vector<uint8_t>(certs[c].id, certs[c].id + certs[c].id_len)))
-                continue;
+            if (!keys[k].isPrivate || !sameId(keys[k].id, keys[k].id_len, certId)) continue;
             impl->privateKey.reset(PKCS11_get_private_key(&keys[k]));
             if (impl->privateKey) impl->signingIndex = impl->certificates.size() - 1;
             break;
