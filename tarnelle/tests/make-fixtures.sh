@@ -10,6 +10,8 @@
 #   signer-chain.pem, expired-chain.pem, not-yet-chain.pem, other-signer-with-root.pem
 #                                 a certificate followed by its issuer
 #   ec-cert.pem                   a self-signed certificate with an EC key
+#   unit-only.pem, mail-only.pem, country-only.pem
+#                                 self-signed, subjects without a common name
 #   block-data.bin, block-sig.bin 72 bytes and their SHA-1 RSA signature by rsa.key (128)
 #   block1-data.bin, block1-sig.bin   one byte and its signature
 #   block-sig2048.bin             the 72 bytes signed by signer.key (256 bytes)
@@ -59,6 +61,11 @@ cat $p/not-yet-valid.pem $p/inter-ca.pem >not-yet-chain.pem
 cat $p/other-signer.pem $p/other-root.pem >other-signer-with-root.pem
 ssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout ec.key \
     -subj "/CN=EC Key" -days 365 -out ec-cert.pem
+for who in "unit-only:/C=IT/O=Tarnelle Org/OU=Tarnelle Unit" \
+    "mail-only:/C=IT/emailAddress=someone@example.test" "country-only:/C=IT"; do
+    ssl req -x509 -newkey rsa:2048 -nodes -keyout "${who%%:*}.key" -subj "${who#*:}" -days 365 \
+        -out "${who%%:*}.pem"
+done
 
 head -c 72 /dev/urandom >block-data.bin
 ssl dgst -sha1 -sign $p/rsa.key -out block-sig.bin block-data.bin
