@@ -40,14 +40,14 @@ extern "C" {
 
 /* ---- Library frame and verification state ---- */
 
-/* Writes the 9 bytes "20121029" and a NUL into buf (at least 9 bytes); returns buf. */
+/* Writes "20121029" and its NUL, 9 bytes, into buf (at least 9 bytes); returns buf. */
 NADREL_API char* GetVersionWin(char* buf);
 /* Loader entry point: reason 1 (process attach) resets the verification state; returns 1.
  * On this platform the reset at load runs by itself; calling this is never needed. */
 NADREL_API int DllMain(void* module, uint32_t reason, void* reserved);
 /* Kept for callers that look it up; stdio streams need no table here: returns NULL. */
 NADREL_API void** OPENSSL_Applink(void);
-/* Loads OpenSSL's error strings and algorithms (no configuration file); returns 0. */
+/* Loads OpenSSL's error strings and algorithms (asking for no configuration file); returns 0. */
 NADREL_API int kx_ossl_startup(void);
 /* Ends a sequence of calls; OpenSSL stays usable afterwards. Returns 0. */
 NADREL_API int kx_openssl_finish(void);
@@ -80,15 +80,13 @@ NADREL_API int kx_global_set_err_string(const char* text);
 /* (cert, letter, &err): malloc'd text, or NULL with err set. cert stays the caller's. */
 NADREL_API char* kx_x509_info(X509* cert, char letter, int* err);
 /* (certpath, letter, loadtype, &err): the same for a certificate file. */
-NADREL_API char* kx_x509_info_fn(const char* certpath, char letter, const char* loadtype,
-                                 int* err);
+NADREL_API char* kx_x509_info_fn(const char* certpath, char letter, const char* loadtype, int* err);
 /* (cert, cabundle PEM file, skip_selfsigned_check): 0 when the chain check ran, its outcome
  * in the verification state; else 8, 17 self-signed, 18 no key, 1 bundle unusable, 16.
- * cert is freed by the library when the chain check ran (result 0, or 16 when the check
- * could not start); for the other results it stays the caller's. */
+ * cert stays the caller's in every case. */
 NADREL_API int kx_x509_verify_vs_CAs(X509* cert, const char* cabundle, int skip_selfsigned_check);
-/* (cert, cacert PEM file): the same against that one CA; no self-signed pre-check. cert is
- * freed when the chain check ran. */
+/* (cert, cacert PEM file): the same against that one CA; no self-signed pre-check. cert
+ * stays the caller's. */
 NADREL_API int kx_x509_verify_vs_OneCA(X509* cert, const char* cacert);
 /* (certpath, cabundle): loads the certificate and checks it against the bundle. */
 NADREL_API int kx_cert_full_verification(const char* certpath, const char* cabundle);

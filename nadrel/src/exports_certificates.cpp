@@ -1,4 +1,6 @@
 // The C face of the certificate operations.
+#include <openssl/err.h>
+
 #include "certificate_file.h"
 #include "certificate_text.h"
 #include "chain_check.h"
@@ -9,12 +11,12 @@
 
 namespace {
 
-// The caller keeps a certificate the check did not take.
+// The caller keeps its certificate whatever the outcome; the check works on a reference of
+// its own.
 int checkCallersCertificate(X509* cert, auto check) {
-    nadrel::X509Ptr owned(cert);
-    const int result = check(owned);
-    (void)owned.release();
-    return result;
+    nadrel::X509Ptr reference;
+    if (cert != nullptr && X509_up_ref(cert) == 1) reference.reset(cert);
+    return check(reference);
 }
 
 }  // namespace
@@ -78,7 +80,9 @@ NADREL_API int kx_cert_vs_CA(const char* certpath, const char* capath) {
     nadrel::X509Ptr ca = nadrel::loadX509File(capath, caErr, "AUTO");
     EVP_PKEY* caKey = ca ? X509_get0_pubkey(ca.get()) : nullptr;
     if (!cert || caKey == nullptr) return 8;
-    if (X509_verify(cert.get(), caKey) == 1) {
+    const bool signedByCa = X509_verify(cert.get(), caKey) == 1;
+    ERR_clear_error();
+    if (signedByCa) {
         nadrel::verificationState().status = 0;
         return 0;
     }

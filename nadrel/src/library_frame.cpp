@@ -21,8 +21,10 @@ __attribute__((constructor)) void resetAtLoad() { resetVerificationState(); }
 void startOpenSsl() {
     // Refused once OpenSSL has allocated anything; its own default is the same allocator.
     CRYPTO_set_mem_functions(allocate, reallocate, release);
+    // Asking for no configuration here would also deny it to everyone else in the process
+    // (OpenSSL settles that once); not asking for one reads none on our account.
     OPENSSL_init_crypto(OPENSSL_INIT_LOAD_CRYPTO_STRINGS | OPENSSL_INIT_ADD_ALL_CIPHERS |
-                            OPENSSL_INIT_ADD_ALL_DIGESTS | OPENSSL_INIT_NO_LOAD_CONFIG,
+                            OPENSSL_INIT_ADD_ALL_DIGESTS,
                         nullptr);
 }
 

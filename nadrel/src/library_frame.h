@@ -4,7 +4,7 @@
 namespace nadrel {
 
 // Hands OpenSSL the C allocator (so that what it allocates for callers is malloc'd) and loads
-// its error strings, digests and ciphers without reading a configuration file.
+// its error strings, digests and ciphers, asking for no configuration file.
 void startOpenSsl();
 
 }  // namespace nadrel

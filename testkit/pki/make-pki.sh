@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # make-pki.sh OUTDIR
 #
-# Builds a small test PKI and signed envelopes in OUTDIR (emptied first) with the openssl
-# command-line tool. Run it at test time; nothing it makes is kept in the source tree.
+# Builds a small test PKI and signed envelopes in OUTDIR (created when missing; files of the
+# names below are overwritten, nothing else is touched) with the openssl command-line tool. Run it at test time; nothing it makes is kept in the source tree.
 # Callers: nadrel/tests/CMakeLists.txt (a CTest fixture run once per test run).
 #
 # Keys (PEM, unencrypted, RSA 2048 unless noted) sit beside their certificates as NAME.key.
@@ -25,10 +25,15 @@
 #   other-root.pem       "Other Root CA", self-signed, not in the bundles
 #   other-signer.pem     "Other Signer", issued by the other root
 #   no-ext.pem           self-signed version 1 certificate without extensions
+#   critical-ext.pem     issued by the intermediate, with a critical extension of a private
+#                        type that no verifier knows
+#   by-non-ca.pem        "Issued By A Signer", issued by signer.pem, which is not a CA
+#   signer.der, inter-ca.der  signer.pem and inter-ca.pem in DER
 # Bundles:
 #   bundle.pem           root-ca.pem followed by inter-ca.pem (the CA bundle of the tests)
 #   bundle-root.pem      root-ca.pem only
 #   bundle-empty.pem     a text file that holds no certificate
+#   bundle-with-signer.pem  bundle.pem followed by signer.pem
 # Signed content and envelopes (attached content, taken as binary):
 #   content.txt          the signed text; its first line is "Signed test document"
 #   p7-sha256.der        PKCS#7, signer.pem, SHA-256, DER
@@ -44,6 +49,9 @@
 #   p7-utf8.der, p7-expired.der, p7-not-yet-valid.der, p7-gentime.der, p7-self-signed.der,
 #   p7-forged.der, p7-other-root.der
 #                        PKCS#7, SHA-256, signed by the certificate of the same name
+#   p7-certs-only.der    signedData with signer.pem and inter-ca.pem and no signer info
+#                        (openssl crl2pkcs7)
+#   p7-enveloped.der     envelopedData (not signed) for signer.pem (openssl smime -encrypt)
 #   cades.der            CAdES-BES (openssl cms -sign -cades), signer.pem, SHA-256, DER
 #   cades.pem            the same in PEM ("-----BEGIN PKCS7-----")
 #   p7-tampered-content.der   p7-sha256.der with one byte of the content changed
@@ -62,12 +70,18 @@ if [ $# -ne 1 ]; then
   echo "usage: $0 OUTDIR" >&2
   exit 2
 fi
-out=$1
-rm -rf "$out"
-mkdir -p "$out"
-cd "$out"
+mkdir -p "$1"
+cd "$1"
 
-ssl() { openssl "$@" 2>/dev/null; }
+# openssl quietly; its messages are shown only when it fails.
+ssl() {
+  local messages
+  if ! messages=$(openssl "$@" 2>&1 >/dev/null); then
+    echo "make-pki.sh: openssl $*" >&2
+    echo "$messages" >&2
+    return 1
+  fi
+}
 
 cat >ext.cnf <<'EOF'
 [ca]
@@ -88,6 +102,11 @@ certificatePolicies = @policy
 [self_issued]
 basicConstraints = CA:FALSE
 subjectKeyIdentifier = hash
+
+[critical_ext]
+basicConstraints = CA:FALSE
+keyUsage = critical, digitalSignature, nonRepudiation
+1.3.6.1.4.1.99999.2.1 = critical, ASN1:UTF8String:must be understood
 
 [policy]
 policyIdentifier = 1.3.6.1.4.1.99999.1.1
@@ -117,6 +136,7 @@ issue() {
 }
 
 # issue_dated NAME SUBJECT STARTDATE ENDDATE: issued by the intermediate with fixed dates.
+rm -rf ca
 mkdir -p ca/new
 : >ca/index.txt
 echo 2000 >ca/serial
@@ -165,9 +185,15 @@ ssl req -new -key no-ext.key -subj "/CN=No Extensions" -out no-ext.csr
 ssl x509 -req -in no-ext.csr -signkey no-ext.key -days 3650 -set_serial $((serial++)) \
   -out no-ext.pem
 
+issue critical-ext "/C=IT/O=Test Company/CN=Critical Extension Signer" inter-ca critical_ext
+issue by-non-ca "/C=IT/O=Test Company/CN=Issued By A Signer" signer leaf
+ssl x509 -in signer.pem -outform DER -out signer.der
+ssl x509 -in inter-ca.pem -outform DER -out inter-ca.der
+
 cat root-ca.pem inter-ca.pem >bundle.pem
 cp root-ca.pem bundle-root.pem
 echo "no certificates here" >bundle-empty.pem
+cat bundle.pem signer.pem >bundle-with-signer.pem
 
 printf 'Signed test document\nSecond line, with a marker: CONTENT-MARKER.\n' >content.txt
 
@@ -192,6 +218,9 @@ for who in signer-utf8 expired not-yet-valid gentime self-signed forged; do
 done
 # The other root signs with the other signer's certificate.
 p7 p7-other-root.der other-signer
+ssl crl2pkcs7 -nocrl -certfile signer.pem -certfile inter-ca.pem -outform DER \
+  -out p7-certs-only.der
+ssl smime -encrypt -aes256 -in content.txt -binary -outform DER -out p7-enveloped.der signer.pem
 
 ssl cms -sign -cades -in content.txt -signer signer.pem -inkey signer.key -nodetach -binary \
   -md sha256 -outform DER -out cades.der
