@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "scratch_folder.h"
 
 namespace vexel::platform {
@@ -42,6 +45,25 @@ TEST(RunProcessAndWait, AMissingProgramOrFolderIsNotStarted) {
     EXPECT_FALSE(RunProcessAndWait(scratch / "missing", {}, scratch.path(), [&] { ++waits; }));
     EXPECT_FALSE(RunProcessAndWait("/usr/bin/true", {}, scratch / "no-folder", [&] { ++waits; }));
     EXPECT_EQ(waits, 0);
+}
+
+}  // namespace
+}  // namespace vexel::platform
+
+namespace vexel::platform {
+namespace {
+namespace fs = std::filesystem;
+
+TEST(StartProcess, ReturnsAtOnceAndTheProgramRunsOnItsOwn) {
+    testing::ScratchFolder scratch;
+    ASSERT_TRUE(StartProcess("/usr/bin/touch", {"started"}, scratch.path()));
+    for (int i = 0; i < 200 && !fs::exists(scratch / "started"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(fs::exists(scratch / "started"));
+
+    EXPECT_FALSE(StartProcess(scratch / "missing", {}, scratch.path()));
+    EXPECT_FALSE(StartProcess("/usr/bin/true", {}, scratch / "no-folder"));
+    EXPECT_FALSE(OpenWithDesktop(""));
 }
 
 }  // namespace
