@@ -3,6 +3,7 @@
 
 #include <fstream>
 
+#include "scoped_environment.h"
 #include "scratch_folder.h"
 #include "vexel/system/FileTypeRegistration.h"
 
@@ -31,9 +32,10 @@ TEST(DesktopExecLine, QuotesThePathAsDesktopEntriesRequire) {
 }
 
 TEST(RegisterFileType, WritesOnlyIntoTheUsersDataFolder) {
+    testing::ScopedEnvironment env;
     testing::ScratchFolder scratch;
-    ::setenv("XDG_DATA_HOME", (scratch / "data").c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", (scratch / "config").c_str(), 1);
+    env.Set("XDG_DATA_HOME", (scratch / "data").string());
+    env.Set("XDG_CONFIG_HOME", (scratch / "config").string());
     FileTypeRegistration r;
     r.mimeType = "application/x-decodervexel-script";
     r.extension = "qusc";

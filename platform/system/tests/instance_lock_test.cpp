@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "scoped_environment.h"
 #include "scratch_folder.h"
 #include "vexel/system/InstanceLock.h"
 
@@ -31,8 +32,9 @@ int TryInAnotherProcess(const char* name, bool marker = false) {
 
 class InstanceLockTest : public ::testing::Test {
   protected:
-    void SetUp() override { ::setenv("XDG_RUNTIME_DIR", scratch_.path().c_str(), 1); }
+    void SetUp() override { env_.Set("XDG_RUNTIME_DIR", scratch_.path().string()); }
     testing::ScratchFolder scratch_;
+    testing::ScopedEnvironment env_;
 };
 
 TEST_F(InstanceLockTest, ASecondProcessIsRefusedWhileTheLockIsHeld) {
@@ -76,8 +78,8 @@ TEST_F(InstanceLockTest, TheLockFolderIsPrivateAndNamesStayInside) {
 }
 
 TEST_F(InstanceLockTest, WithoutARuntimeFolderTheCacheFolderIsUsed) {
-    ::unsetenv("XDG_RUNTIME_DIR");
-    ::setenv("XDG_CACHE_HOME", (scratch_ / "cache").c_str(), 1);
+    env_.Unset("XDG_RUNTIME_DIR");
+    env_.Set("XDG_CACHE_HOME", (scratch_ / "cache").string());
     auto lock = InstanceLock::TryAcquire("DecoderVexelClient");
     ASSERT_TRUE(lock);
     EXPECT_EQ(InstanceLockFolder(), scratch_ / "cache" / "DecoderVexel" / "locks");

@@ -3,6 +3,7 @@
 
 #include <fstream>
 
+#include "scoped_environment.h"
 #include "scratch_folder.h"
 #include "vexel/system/ProgramInfo.h"
 #include "vexel/system/SpecialFolders.h"
@@ -12,11 +13,12 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(SpecialFolders, FollowTheBaseDirectoryVariables) {
+    testing::ScopedEnvironment env;
     testing::ScratchFolder scratch;
-    ::setenv("HOME", (scratch / "home").c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", (scratch / "cfg").c_str(), 1);
-    ::setenv("XDG_CACHE_HOME", "relative/is/ignored", 1);
-    ::unsetenv("XDG_DATA_HOME");
+    env.Set("HOME", (scratch / "home").string());
+    env.Set("XDG_CONFIG_HOME", (scratch / "cfg").string());
+    env.Set("XDG_CACHE_HOME", "relative/is/ignored");
+    env.Unset("XDG_DATA_HOME");
     EXPECT_EQ(SpecialFolderPath(SpecialFolder::Config), scratch / "cfg");
     EXPECT_EQ(SpecialFolderPath(SpecialFolder::Cache), scratch / "home" / ".cache");
     EXPECT_EQ(SpecialFolderPath(SpecialFolder::Data), scratch / "home" / ".local/share");

@@ -7,6 +7,7 @@
 #include "FileRoutines.h"
 #include "RecordingMainView.h"
 #include "SystemRoutines.h"
+#include "scoped_environment.h"
 #include "temp_folder.h"
 
 namespace vexel::shell {
@@ -63,26 +64,29 @@ TEST(RunAndWait, RefusesMissingProgramsAndOverlongCommandLines) {
 }
 
 TEST(CurrentLanguageName, NamesTheUsersLocale) {
-    ::unsetenv("LC_ALL");
-    ::unsetenv("LC_MESSAGES");
-    ::setenv("LANG", "it_IT.UTF-8", 1);
+    testing::ScopedEnvironment env;
+    env.Unset("LC_ALL");
+    env.Unset("LC_MESSAGES");
+    env.Set("LANG", "it_IT.UTF-8");
     EXPECT_EQ(CurrentLanguageName(), "Italiano (Italia)");
-    ::setenv("LC_ALL", "en_US.UTF-8", 1);
+    env.Set("LC_ALL", "en_US.UTF-8");
     EXPECT_EQ(CurrentLanguageName(), "English (United States)");
 }
 
 TEST(CreateInstanceMutex, MarksTheProgramAsRunningForThisUser) {
+    testing::ScopedEnvironment env;
     TempFolder folder;
-    ::setenv("XDG_RUNTIME_DIR", folder.path().c_str(), 1);
+    env.Set("XDG_RUNTIME_DIR", folder.path().string());
     CreateInstanceMutex("DecoderVexel");
     EXPECT_TRUE(fs::exists(folder / "DecoderVexel" / "DecoderVexel.lock"));
     EXPECT_TRUE(fs::exists(folder / "DecoderVexel" / "Global_DecoderVexel.lock"));
 }
 
 TEST(RegisterScriptFileType, RegistersQuscForThisUserOnly) {
+    testing::ScopedEnvironment env;
     TempFolder folder;
-    ::setenv("XDG_DATA_HOME", (folder / "data").c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
+    env.Set("XDG_DATA_HOME", (folder / "data").string());
+    env.Set("XDG_CONFIG_HOME", (folder / "config").string());
     RegisterScriptFileType("/opt/Decoder Vexel/DecoderVexel");
     const std::string entry =
         ReadTextFile(folder / "data" / "applications" / "decodervexel-script.desktop");
@@ -94,6 +98,7 @@ TEST(RegisterScriptFileType, RegistersQuscForThisUserOnly) {
 }
 
 TEST(FileRoutines, CopyOpenAndFolders) {
+    testing::ScopedEnvironment env;
     TempFolder folder;
     WriteTextFile(folder / "src.txt", "new");
     WriteTextFile(folder / "dst.txt", "old");
@@ -111,10 +116,10 @@ TEST(FileRoutines, CopyOpenAndFolders) {
         EXPECT_FALSE(FileCanBeOpened(folder / "src.txt"));
     }
 
-    ::setenv("TMPDIR", folder.path().c_str(), 1);
+    env.Set("TMPDIR", folder.path().string());
     EXPECT_EQ(GetTempDir(), folder.path().string() + "/");
-    ::setenv("HOME", folder.path().c_str(), 1);
-    ::unsetenv("XDG_CONFIG_HOME");
+    env.Set("HOME", folder.path().string());
+    env.Unset("XDG_CONFIG_HOME");
     EXPECT_EQ(GetSpecialFolder(platform::SpecialFolder::Documents),
               (folder / "Documents").string());
 }
