@@ -3,6 +3,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -24,8 +25,10 @@ struct GreyImage {
 
 inline bool convertAvailable() { return std::system("convert -version >/dev/null 2>&1") == 0; }
 
+// Test cases run as processes of their own side by side: each names its files by its pid.
 inline std::filesystem::path peerFile(const std::string& name) {
-    return std::filesystem::path(testing::TempDir()) / ("vexel_peer_" + name);
+    return std::filesystem::path(testing::TempDir()) /
+           ("vexel_peer_" + std::to_string(getpid()) + "_" + name);
 }
 
 inline void writePgm(const std::filesystem::path& path, const GreyImage& image) {
@@ -56,8 +59,11 @@ inline std::optional<GreyImage> convertGrey(const GreyImage& image, const std::s
     writePgm(in, image);
     const std::string command =
         "convert '" + in.string() + "' " + arguments + " -depth 8 'pgm:" + out.string() + "'";
-    if (std::system(command.c_str()) != 0) return std::nullopt;
-    return readPgm(out);
+    const bool ran = std::system(command.c_str()) == 0;
+    auto result = ran ? readPgm(out) : std::nullopt;
+    std::filesystem::remove(in);
+    std::filesystem::remove(out);
+    return result;
 }
 
 // `convert in.pgm -format %c histogram:info:-`: "count: (v,v,v) #hex gray(v)" per value.
@@ -66,9 +72,15 @@ inline std::optional<std::vector<uint32_t>> convertHistogram(const GreyImage& im
     writePgm(in, image);
     const std::string command =
         "convert '" + in.string() + "' -format %c histogram:info:- > '" + out.string() + "'";
-    if (std::system(command.c_str()) != 0) return std::nullopt;
+    const bool ran = std::system(command.c_str()) == 0;
+    std::filesystem::remove(in);
+    if (!ran) return std::nullopt;
     std::vector<uint32_t> counts(256, 0);
     std::ifstream text(out);
+    struct RemoveOnExit {
+        std::filesystem::path path;
+        ~RemoveOnExit() { std::filesystem::remove(path); }
+    } removeText{out};
     std::string line;
     while (std::getline(text, line)) {
         std::istringstream fields(line);
