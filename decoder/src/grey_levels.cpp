@@ -4,6 +4,7 @@
 #include <new>
 #include <vector>
 
+#include "debug_dump.h"
 #include "histogram.h"
 #include "parallel.h"
 #include "rounding.h"
@@ -110,10 +111,11 @@ int gammaCorrect(uint8_t* buffer, int length, float gamma) {
 
 int invertGray(int debug, uint8_t* buffer, int length) {
     if (!buffer) return 1;
-    (void)debug;
+    dumpGray(debug, "c:\\AsPassed.raw", buffer, length);
     LookupTable table;
     for (int i = 0; i < 256; ++i) table[i] = static_cast<uint8_t>(255 - i);
     applyLookupTable(buffer, length, table);
+    dumpGray(debug, "c:\\Inverted.raw", buffer, length);
     return 0;
 }
 

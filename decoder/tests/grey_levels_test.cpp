@@ -1,8 +1,12 @@
 #include "grey_levels.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <numeric>
 #include <vector>
 
@@ -186,6 +190,27 @@ TEST(PointOperations, InvertClampAndSnap) {
     EXPECT_EQ(vexel::snapGrayExtremes(&v, 0), 3);
     EXPECT_EQ(vexel::snapRGBExtremes(&v, 0), 3);
     EXPECT_EQ(vexel::snapRGBExtremes(nullptr, 1), 1);
+}
+
+TEST(InvertGray, DebugDumpsTheBufferBeforeAndAfter) {
+    namespace fs = std::filesystem;
+    const fs::path previous = fs::current_path();
+    const fs::path folder =
+        fs::temp_directory_path() / ("vexel-invert-" + std::to_string(getpid()));
+    fs::create_directories(folder);
+    fs::current_path(folder);
+    const auto readFile = [](const char* name) {
+        std::ifstream file(name, std::ios::binary);
+        return Bytes(std::istreambuf_iterator<char>(file), {});
+    };
+    Bytes buffer{0, 1, 200, 255};
+    ASSERT_EQ(vexel::invertGray(0, buffer.data(), 4), 0);
+    EXPECT_TRUE(fs::is_empty(folder));
+    ASSERT_EQ(vexel::invertGray(1, buffer.data(), 4), 0);
+    EXPECT_EQ(readFile("AsPassed.raw"), (Bytes{255, 254, 55, 0}));
+    EXPECT_EQ(readFile("Inverted.raw"), (Bytes{0, 1, 200, 255}));
+    fs::current_path(previous);
+    fs::remove_all(folder);
 }
 
 TEST(RgbSaturate, GreyStaysAndColoursMoveFromTheLuminance) {
