@@ -1,8 +1,11 @@
 // Whole-page image operations on a 2480 x 3508 grey page (A4 at 300 dpi), each beside a plain
-// memcpy of the same page bytes: the bytes_per_second columns say how close each operation
-// comes to memory speed.
+// memcpy of the same page bytes: every row carries memcpy_ms, the best time of a page memcpy
+// taken right after the operation's own iterations, so the two can be compared under the same
+// machine load.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -38,6 +41,16 @@ void runOnPage(benchmark::State& state, Operation operation) {
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(state.iterations() * kPageBytes);
+    double best = 1e9;
+    for (int i = 0; i < 20; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        std::memcpy(out.data(), in.data(), kPageBytes);
+        benchmark::ClobberMemory();
+        const std::chrono::duration<double, std::milli> took =
+            std::chrono::steady_clock::now() - start;
+        best = std::min(best, took.count());
+    }
+    state.counters["memcpy_ms"] = best;
 }
 
 void PageMemcpy(benchmark::State& state) {

@@ -133,8 +133,8 @@ VEXELDEC_API int ZJ_KernelConv(int k, int height, int width, int divisor, int of
 /* ---- Grey levels, histograms and gamma ---- */
 
 /* out (length bytes) = in stretched so that the darkest 0.5 % and the brightest 1 % of the
- * pixels reach the ends; in is unchanged. 1 in or out null, 3 length < 9, 4 no memory,
- * 5 levelling failed, 0 done. */
+ * pixels reach the ends; in is unchanged. 1 in or out null, 3 length < 9, 5 levelling failed
+ * (out untouched), 0 done. */
 VEXELDEC_API int ZJ_GrayAutoLevels(const uint8_t* in, int length, uint8_t* out);
 
 /* Levels each channel of an RGB image of count pixels (3*count bytes) in place, clipping

@@ -140,7 +140,14 @@ TEST(GrayAutoLevels, LevelsACopy) {
     EXPECT_EQ(ZJ_GrayAutoLevels(nullptr, 200, out.data()), 1);
     EXPECT_EQ(ZJ_GrayAutoLevels(in.data(), 200, nullptr), 1);
     const Bytes white(200, 255);
-    EXPECT_EQ(ZJ_GrayAutoLevels(white.data(), 200, out.data()), 5);
+    Bytes untouched(200, 7);
+    EXPECT_EQ(ZJ_GrayAutoLevels(white.data(), 200, untouched.data()), 5);
+    EXPECT_EQ(untouched, Bytes(200, 7));
+    // Too few pixels to clip any: out is a plain copy.
+    const Bytes few = randomBytes(99, 3);
+    Bytes copy(99);
+    ASSERT_EQ(ZJ_GrayAutoLevels(few.data(), 99, copy.data()), 0);
+    EXPECT_EQ(copy, few);
 }
 
 TEST(GammaCorrect, TableValues) {
