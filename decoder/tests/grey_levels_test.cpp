@@ -299,6 +299,11 @@ TEST(ToneThreads, OneThreadAndManyGiveTheSameBytes) {
             {"invert", [](Bytes& b) { vexel::invertGray(0, b.data(), int(b.size())); }},
             {"clamp", [](Bytes& b) { vexel::clampGray10to245(b.data(), int(b.size())); }},
             {"saturate", [](Bytes& b) { vexel::rgbSaturate(b.data(), int(b.size()) / 3); }},
+            {"auto levels",
+             [](Bytes& b) {
+                 const Bytes in = b;
+                 ZJ_GrayAutoLevels(in.data(), int(in.size()), b.data());
+             }},
         };
         for (auto [name, operation] : operations) {
             auto [serial, parallel] = onOneThreadAndMany(image, operation);
