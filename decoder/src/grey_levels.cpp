@@ -6,7 +6,7 @@
 
 #include "debug_dump.h"
 #include "histogram.h"
-#include "parallel.h"
+#include "parallel_runs.h"
 #include "rounding.h"
 
 namespace vexel {
@@ -61,7 +61,11 @@ int clipTable(const uint8_t* buffer, int length, float darkPercent, float bright
 }  // namespace
 
 void applyLookupTable(uint8_t* buffer, int length, const LookupTable& table) {
-    parallelFor(length, [&](int64_t i) { buffer[i] = table[buffer[i]]; });
+    parallelForRuns(length, [&](int64_t begin, int64_t end) {
+        const LookupTable t = table;
+        uint8_t* const p = buffer;
+        for (int64_t i = begin; i < end; ++i) p[i] = t[p[i]];
+    });
 }
 
 int linearStretch(uint8_t* buffer, int length, uint8_t lo, uint8_t hi, float factor) {
@@ -101,8 +105,12 @@ int grayAutoLevels(const uint8_t* in, int length, uint8_t* out) {
     std::optional<LookupTable> table;
     if (clipTable(in, length, 0.5f, 1.0f, &table) != 0) return 5;
     if (table) {
-        const LookupTable& t = *table;
-        parallelFor(length, [&](int64_t i) { out[i] = t[in[i]]; });
+        parallelForRuns(length, [&](int64_t begin, int64_t end) {
+            const LookupTable t = *table;
+            const uint8_t* const source = in;
+            uint8_t* const target = out;
+            for (int64_t i = begin; i < end; ++i) target[i] = t[source[i]];
+        });
     } else {
         std::copy(in, in + length, out);
     }
@@ -136,9 +144,9 @@ int invertGray(int debug, uint8_t* buffer, int length) {
 
 int clampGray10to245(uint8_t* buffer, int length) {
     if (!buffer) return 1;
-    parallelFor(length, [&](int64_t i) {
-        const uint8_t v = buffer[i];
-        buffer[i] = v < 10 ? 10 : (v > 245 ? 245 : v);
+    parallelForRuns(length, [&](int64_t begin, int64_t end) {
+        uint8_t* const p = buffer;
+        for (int64_t i = begin; i < end; ++i) p[i] = std::clamp<uint8_t>(p[i], 10, 245);
     });
     return 0;
 }
