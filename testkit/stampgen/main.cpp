@@ -47,8 +47,8 @@ Picture:
   --px-per-unit N          printed layout: 2, 3 or 4 (default 2)
   --no-scale-crosses       printed layout without the scale crosses
   --quiet N                white margin around the symbol in units (default 10)
-  --page X,Y               place the printed stamp on a white A4 page at 300 dpi with
-                           its top-left corner (margin included) at pixel X,Y
+  --page X,Y               place the picture on a white A4 page at 300 dpi with its
+                           top-left corner (margin included) at pixel X,Y
   --sidecar FILE           where to write the JSON sidecar
   --help                   this text
 )";

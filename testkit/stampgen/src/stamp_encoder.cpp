@@ -12,8 +12,11 @@ namespace stampgen {
 
 namespace {
 
-// The printed reader follows at least 96 header symbols per edge, which is 0.75 x columns.
+// The printed reader follows at least 96 header symbols per edge, which is 0.75 x columns;
+// its column estimate comes from the measured marker distance, so the grid chosen by
+// default keeps a few columns to spare.
 constexpr int kMinimumProgramColumns = 128;
+constexpr int kDefaultMinimumColumns = 132;
 // The library's reader needs 96 header cells of 4 pixels plus its finders: 392 pixels.
 constexpr int kMinimumLibraryWidth = 392;
 constexpr int kLibraryBorder = 17;
@@ -108,7 +111,7 @@ void chooseProgramGrid(EncodedStamp& s, int bytes) {
     int cols = s.options.cols;
     if (cols == 0)
         cols =
-            std::max(kMinimumProgramColumns, static_cast<int>(std::ceil(std::sqrt(3.0 * needed))));
+            std::max(kDefaultMinimumColumns, static_cast<int>(std::ceil(std::sqrt(3.0 * needed))));
     // With 4-unit modules the two readers estimate the columns from the width differently
     // (rounded, truncated); they agree on the header length unless columns mod 3 is 2.
     if (s.options.cols == 0 && s.options.codeType == 2 && cols % 3 == 2) ++cols;
