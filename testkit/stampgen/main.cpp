@@ -24,7 +24,8 @@ Encodes FILE as a stamp and writes its picture (PNG, or PGM/PPM when PICTURE end
 .pgm/.ppm) and a JSON sidecar beside it (PICTURE with .json).
 
 Stamp header:
-  --header-type N          0 to 6 (default 6)
+  --header-type N          0 to 6 (default 6); the library layout takes 6 and 7
+                           (7: a CRC in every block and in front of the payload)
   --code-type N            module alphabet: 0, 1, 2, 5, 6, 7 (default 1)
   --block-length-index N   byte 9 bits 5-3 (default 0)
   --parity-index N         byte 9 bits 2-0 (default 3)
