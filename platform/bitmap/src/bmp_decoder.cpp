@@ -1,5 +1,5 @@
 // Windows bitmap files: core (12-byte) and info (40 to 124-byte) headers; 1, 4 and 8 bits with
-// a palette, 16, 24 and 32 bits, uncompressed, with bit fields, or 8 and 4 bit run-length coded.
+// a palette, 16, 24 and 32 bits, uncompressed, with bit fields, or 8-bit run-length coded.
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -13,7 +13,7 @@ namespace vexel::platform::detail {
 
 namespace {
 
-constexpr uint32_t kRgb = 0, kRle8 = 1, kRle4 = 2, kBitFields = 3, kAlphaBitFields = 6;
+constexpr uint32_t kRgb = 0, kRle8 = 1, kBitFields = 3, kAlphaBitFields = 6;
 
 struct BmpHeader {
     uint64_t pixelOffset = 0;
@@ -99,14 +99,13 @@ Bitmap ReadIndexed(const ByteReader& in, const BmpHeader& h, uint64_t stride, bo
     return FromPaletteIndices(width, height, indices, palette);
 }
 
-// Run-length coded rows, always stored bottom-up; pixels not reached keep index 0.
+// Run-length coded 8-bit rows, always stored bottom-up; pixels not reached keep index 0.
 Bitmap ReadRunLength(const ByteReader& in, const BmpHeader& h) {
     if (h.height < 0) throw BitmapError("BMP: run-length picture stored top-down");
     const int width = static_cast<int>(h.width);
     const int height = static_cast<int>(h.height);
     const std::vector<Rgb> palette = ReadPalette(in, h);
     std::vector<uint8_t> indices(static_cast<size_t>(width) * height);
-    const bool four = h.compression == kRle4;
     int64_t x = 0, row = 0;
     auto put = [&](uint8_t index) {
         if (x < width && row < height)
@@ -118,9 +117,7 @@ Bitmap ReadRunLength(const ByteReader& in, const BmpHeader& h) {
         const uint8_t count = in.U8(at), value = in.U8(at + 1);
         at += 2;
         if (count > 0) {
-            for (unsigned i = 0; i < count; ++i) {
-                put(four ? ((i % 2 == 0) ? value >> 4 : value & 15) : value);
-            }
+            for (unsigned i = 0; i < count; ++i) put(value);
         } else if (value == 0) {
             x = 0;
             ++row;
@@ -131,12 +128,9 @@ Bitmap ReadRunLength(const ByteReader& in, const BmpHeader& h) {
             row += in.U8(at + 1);
             at += 2;
         } else {
-            const uint64_t bytes = four ? (value + 1) / 2 : value;
-            const auto literal = in.Bytes(at, bytes);
-            for (unsigned i = 0; i < value; ++i) {
-                put(four ? ((i % 2 == 0) ? literal[i / 2] >> 4 : literal[i / 2] & 15) : literal[i]);
-            }
-            at += (bytes + 1) / 2 * 2;
+            // value literal indices, padded to an even count of bytes.
+            for (const uint8_t index : in.Bytes(at, value)) put(index);
+            at += (value + 1u) / 2 * 2;
         }
         if (row >= height) break;
     }
@@ -203,8 +197,7 @@ Bitmap DecodeBmp(std::span<const uint8_t> data) {
                 return ReadDirect(in, h, stride, topDown);
             break;
         case kRle8:
-        case kRle4:
-            if (h.bits == (h.compression == kRle8 ? 8u : 4u)) return ReadRunLength(in, h);
+            if (h.bits == 8) return ReadRunLength(in, h);
             break;
         case kBitFields:
         case kAlphaBitFields:

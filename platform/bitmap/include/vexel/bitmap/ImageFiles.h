@@ -1,6 +1,6 @@
 // Reading and writing pictures as image files.
 // Loading: BMP (1, 4, 8 bits with palette, 16, 24, 32 bits, uncompressed or with bit fields,
-// 8 and 4 bit run-length coding), JPEG (grey, colour, CMYK), PNG (any depth and colour type),
+// 8-bit run-length coding), JPEG (grey, colour, CMYK), PNG (any depth and colour type),
 // TIFF (first page, any layout libtiff reads) and GIF (first frame). The loaded format follows
 // the file: paletted pictures whose palette holds only greys, and grey files, load as Grey8;
 // files with an alpha channel as Bgra32; the rest as Rgb24 (32-bit BMP as Bgra32).
