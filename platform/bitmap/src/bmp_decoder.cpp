@@ -189,6 +189,12 @@ Bitmap DecodeBmp(std::span<const uint8_t> data) {
     const BmpHeader h = ReadHeader(in);
     const bool topDown = h.height < 0;
     const uint64_t stride = (uint64_t(h.width) * h.bits + 31) / 32 * 4;
+    if (h.compression != kRle8) {
+        // The rows must all be in the file before anything is allocated for them; the padding
+        // of the last row may be missing.
+        const uint64_t rows = static_cast<uint64_t>(topDown ? -h.height : h.height);
+        in.Bytes(h.pixelOffset, stride * (rows - 1) + (uint64_t(h.width) * h.bits + 7) / 8);
+    }
     switch (h.compression) {
         case kRgb:
             if (h.bits == 1 || h.bits == 4 || h.bits == 8)

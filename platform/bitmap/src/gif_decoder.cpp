@@ -22,7 +22,7 @@ struct MemoryInput {
 
 int Read(GifFileType* gif, GifByteType* buffer, int size) {
     auto& in = *static_cast<MemoryInput*>(gif->UserData);
-    if (size <= 0) return 0;
+    if (size <= 0 || in.position >= in.data.size()) return 0;
     const size_t count = std::min(static_cast<size_t>(size), in.data.size() - in.position);
     std::memcpy(buffer, in.data.data() + in.position, count);
     in.position += count;

@@ -17,9 +17,13 @@ JpegErrorTrap& TrapOf(j_common_ptr info) {
     std::longjmp(trap.jump, 1);
 }
 
-// Warnings are silent, but data that ends before the picture does counts as damage.
+// Warnings are silent, but coded data that ends before the picture does counts as damage
+// (the library would fill the rest in grey).
 void OnMessage(j_common_ptr info, int level) {
-    if (level == -1 && info->err->msg_code == JWRN_JPEG_EOF) TrapOf(info).dataEndedEarly = true;
+    const int code = info->err->msg_code;
+    if (level == -1 && (code == JWRN_JPEG_EOF || code == JWRN_HIT_MARKER)) {
+        TrapOf(info).dataEndedEarly = true;
+    }
 }
 
 }  // namespace

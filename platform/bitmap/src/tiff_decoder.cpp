@@ -3,6 +3,8 @@
 #include <tiffio.h>
 
 #include <algorithm>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -62,7 +64,22 @@ int OnError(TIFF*, void* user, const char* module, const char* format, va_list a
     return 1;
 }
 
-int OnWarning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+// Warnings are silent, except those that drop or rebuild what tells where the pixels are, or
+// drop a tag whose data lies past the end of the file: libtiff would go on with a guess (a
+// missing colour map reads as grey, missing strips as blank rows).
+int OnWarning(TIFF*, void* user, const char*, const char* format, va_list args) {
+    auto& file = *static_cast<MemoryFile*>(user);
+    char text[512];
+    std::vsnprintf(text, sizeof text, format, args);
+    const std::string message = text;
+    for (const char* sign :
+         {"IO error", "StripOffsets", "StripByteCounts", "TileOffsets", "TileByteCounts"}) {
+        if (file.firstError.empty() && message.find(sign) != std::string::npos) {
+            file.firstError = message;
+        }
+    }
+    return 1;
+}
 
 struct TiffHandle {
     TIFF* tiff = nullptr;
@@ -89,7 +106,7 @@ Bitmap DecodeTiff(std::span<const uint8_t> data) {
     // "m": never map the file; the data is already in memory.
     handle.tiff = TIFFClientOpenExt("memory", "rm", &file, Read, Write, Seek, Close, Size, Map,
                                     Unmap, options.options);
-    if (!handle.tiff) throw BitmapError("TIFF: " + file.firstError);
+    if (!handle.tiff || !file.firstError.empty()) throw BitmapError("TIFF: " + file.firstError);
 
     uint32_t width = 0, height = 0;
     uint16_t samples = 1, photometric = PHOTOMETRIC_MINISBLACK, extraCount = 0;
