@@ -45,9 +45,26 @@ std::vector<uint8_t> GreyImage(const Bitmap& picture, GreyChannelMode mode, uint
     const size_t width = static_cast<size_t>(picture.Width());
     std::vector<uint8_t> grey(width * static_cast<size_t>(picture.Height()), unconverted);
     if (!ConvertsPixels(mode)) return grey;
+    const size_t bpp = static_cast<size_t>(BytesPerPixel(picture.Format()));
     for (int y = 0; y < picture.Height(); ++y) {
+        const auto row = picture.ScanLine(y);
         uint8_t* out = grey.data() + static_cast<size_t>(y) * width;
-        for (int x = 0; x < picture.Width(); ++x) out[x] = GreyValue(mode, picture.PixelAt(x, y));
+        for (size_t x = 0; x < width; ++x) {
+            const uint8_t* p = &row[x * bpp];
+            Rgb colour;
+            switch (picture.Format()) {
+                case PixelFormat::Grey8:
+                    colour = {p[0], p[0], p[0]};
+                    break;
+                case PixelFormat::Rgb24:
+                    colour = {p[0], p[1], p[2]};
+                    break;
+                case PixelFormat::Bgra32:
+                    colour = {p[2], p[1], p[0]};
+                    break;
+            }
+            out[x] = GreyValue(mode, colour);
+        }
     }
     return grey;
 }

@@ -2,8 +2,8 @@
 // Loading: BMP (1, 4, 8 bits with palette, 16, 24, 32 bits, uncompressed or with bit fields,
 // 8-bit run-length coding), JPEG (grey, colour, CMYK), PNG (any depth and colour type),
 // TIFF (first page, any layout libtiff reads) and GIF (first frame). The loaded format follows
-// the file: paletted pictures whose palette holds only greys, and grey files, load as Grey8;
-// files with an alpha channel as Bgra32; the rest as Rgb24 (32-bit BMP as Bgra32).
+// the file: grey files, and BMP and GIF files whose palette holds only greys, load as Grey8;
+// files with an alpha channel, and 32-bit BMP, as Bgra32; the rest as Rgb24.
 // Every loader checks the sizes it is given in 64 bits, refuses pictures above the limits of
 // Bitmap.h, never reads past the end of the data, and refuses a truncated or damaged file:
 // every failure throws BitmapError.
