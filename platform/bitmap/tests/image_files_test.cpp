@@ -40,6 +40,8 @@ struct FormatCase {
 };
 
 Bitmap Same(const Bitmap& b) { return b; }
+// A frame at (2, 1) of a 10 x 8 screen.
+Bitmap OnScreen(const Bitmap& b) { return b.Crop(-2, -1, 10, 8); }
 Bitmap GreyOf(const Bitmap& b) { return b.Converted(PixelFormat::Grey8); }
 
 const FormatCase kFormatCases[] = {
@@ -77,6 +79,10 @@ const FormatCase kFormatCases[] = {
 
     {"", "TIFF:colour.tif", DistinctColours, Same, PixelFormat::Rgb24, 0, ImageFileType::Tiff},
     {"", "TIFF:grey.tif", DistinctGreys, Same, PixelFormat::Grey8, 0, ImageFileType::Tiff},
+    {"-depth 16", "TIFF:grey16.tif", DistinctGreys, Same, PixelFormat::Grey8, 0,
+     ImageFileType::Tiff},
+    {"-define tiff:photometric=min-is-white", "TIFF:min-is-white.tif", DistinctGreys, Same,
+     PixelFormat::Grey8, 0, ImageFileType::Tiff},
     {"-type Palette", "TIFF:paletted.tif", DistinctColours, Same, PixelFormat::Rgb24, 0,
      ImageFileType::Tiff},
     {"-depth 16", "TIFF:colour16.tif", DistinctColours, Same, PixelFormat::Rgb24, 0,
@@ -89,6 +95,9 @@ const FormatCase kFormatCases[] = {
      PixelFormat::Grey8, 0, ImageFileType::Tiff},
 
     {"", "GIF:colour.gif", DistinctColours, Same, PixelFormat::Rgb24, 0, ImageFileType::Gif},
+    {"-page 10x8+2+1", "GIF:on-screen.gif", DistinctColours, OnScreen, PixelFormat::Rgb24, 0,
+     ImageFileType::Gif},
+    {"", "GIF:grey.gif", DistinctGreys, Same, PixelFormat::Grey8, 0, ImageFileType::Gif},
     {"-interlace GIF", "GIF:interlaced.gif", DistinctColours, Same, PixelFormat::Rgb24, 0,
      ImageFileType::Gif},
     {"-transparent 'rgb(5,3,0)'", "GIF:transparent.gif", DistinctColours,
