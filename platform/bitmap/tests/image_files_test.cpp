@@ -40,6 +40,13 @@ struct FormatCase {
 };
 
 Bitmap Same(const Bitmap& b) { return b; }
+Bitmap Negated(const Bitmap& grey) {
+    Bitmap out = grey;
+    for (int y = 0; y < out.Height(); ++y) {
+        for (auto& v : out.ScanLine(y)) v = static_cast<uint8_t>(255 - v);
+    }
+    return out;
+}
 // A frame at (2, 1) of a 10 x 8 screen.
 Bitmap OnScreen(const Bitmap& b) { return b.Crop(-2, -1, 10, 8); }
 Bitmap GreyOf(const Bitmap& b) { return b.Converted(PixelFormat::Grey8); }
@@ -81,7 +88,8 @@ const FormatCase kFormatCases[] = {
     {"", "TIFF:grey.tif", DistinctGreys, Same, PixelFormat::Grey8, 0, ImageFileType::Tiff},
     {"-depth 16", "TIFF:grey16.tif", DistinctGreys, Same, PixelFormat::Grey8, 0,
      ImageFileType::Tiff},
-    {"-define tiff:photometric=min-is-white", "TIFF:min-is-white.tif", DistinctGreys, Same,
+    // Samples stored as they are, read as 255 - sample.
+    {"-define quantum:polarity=min-is-white", "TIFF:min-is-white.tif", DistinctGreys, Negated,
      PixelFormat::Grey8, 0, ImageFileType::Tiff},
     {"-type Palette", "TIFF:paletted.tif", DistinctColours, Same, PixelFormat::Rgb24, 0,
      ImageFileType::Tiff},
