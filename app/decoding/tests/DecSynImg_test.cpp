@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -10,6 +12,7 @@
 #include "render.h"
 #include "stamp_encoder.h"
 #include "vexel/bitmap/ImageFiles.h"
+#include "vexeldec.h"
 
 namespace vexel::decoding {
 namespace {
@@ -146,6 +149,29 @@ TEST_F(GeneratedImage, TurnedPicturesDecodeAlike) {
         EXPECT_EQ(r.code, 0) << quarter << " quarter turns: " << decoderState().LastError;
         EXPECT_EQ(r.stream.Bytes, stamp.payload) << quarter << " quarter turns";
         picture = QuarterTurn(picture);
+    }
+}
+
+TEST_F(GeneratedImage, SampleFilesDecodeToTheirDocument) {
+    const auto samples =
+        std::filesystem::path(__FILE__).parent_path() / ".." / ".." / ".." / "testkit" / "samples";
+    std::ifstream in(samples / "payload.xml", std::ios::binary);
+    const std::vector<uint8_t> document((std::istreambuf_iterator<char>(in)), {});
+    ASSERT_FALSE(document.empty());
+    for (const char* name : {"generated-ht6-ct1.png", "generated-ht2-ct5.png"}) {
+        const Result r = Decode(platform::LoadImageFile(samples / name));
+        ASSERT_EQ(r.code, 0) << name << ": " << decoderState().LastError;
+        ASSERT_TRUE(decoderState().SwCom) << name;
+        std::vector<uint8_t> out(document.size() * 4 + r.stream.Bytes.size());
+        int outLength = 0;
+        ASSERT_EQ(autoUncompress(r.stream.Bytes.data(), static_cast<int>(r.stream.Size()),
+                                 out.data(), static_cast<int>(out.size()), &outLength),
+                  0)
+            << name;
+        out.resize(static_cast<size_t>(outLength));
+        EXPECT_EQ(out, document) << name;
+        EXPECT_EQ(r.customer, 1) << name;
+        EXPECT_EQ(r.application, 195) << name;
     }
 }
 
