@@ -52,6 +52,11 @@ bool RunDecoder(std::span<const uint8_t> data, std::vector<uint8_t>& pixels, Dec
     while (info.output_scanline < info.output_height) {
         JSAMPROW row = pixels.data() + stride * info.output_scanline;
         jpeg_read_scanlines(&info, &row, 1);
+        // A file that claims many more rows than it holds stops at the end of its data.
+        if (trap.dataEndedEarly) {
+            jpeg_destroy_decompress(&info);
+            return true;
+        }
     }
     jpeg_finish_decompress(&info);
     jpeg_destroy_decompress(&info);
