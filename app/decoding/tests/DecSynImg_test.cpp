@@ -238,6 +238,15 @@ TEST_F(GeneratedImage, DamagedModulesWithinTheCorrectionDecode) {
     EXPECT_EQ(light.code, 0) << decoderState().LastError;
     EXPECT_EQ(light.stream.Bytes, stamp.payload);
 
+    // The top header row wiped out: the words of the bottom row still give the header.
+    Bitmap noTopHeader = clean;
+    const int symbolWidth = clean.Width() - 20;
+    for (int x = 10 + 10; x < 10 + symbolWidth - 10; ++x)
+        noTopHeader.SetPixel(x, 10 + 9, {0, 0, 0});
+    const Result trailer = Decode(noTopHeader);
+    EXPECT_EQ(trailer.code, 0) << decoderState().LastError;
+    EXPECT_EQ(trailer.stream.Bytes, stamp.payload);
+
     const Result heavy = Decode(damaged(2));
     EXPECT_EQ(heavy.code, 1);
     EXPECT_EQ(decoderState().LastError, "ECCDecode Ret Code = 1");
