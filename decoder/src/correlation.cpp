@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "correlation_kernels.h"
+#include "parallel.h"
 
 // How the window sums are formed without visiting every template pixel:
 //   sum t*(p - m) = sum (T - base)*p + (base - mean_t)*S - m*Tw
@@ -170,8 +171,21 @@ int crossCorrelateN(const uint8_t* tmpl, const uint8_t* image, uint8_t* out, int
         std::memset(out, 0, static_cast<size_t>(rows) * cols);
         const int windowRows = rows - terms.w;
         if (windowRows <= 0 || cols - terms.w <= 0) return 0;
-        correlateRows(terms, image, out, cols, 0, windowRows);
-        return 0;
+        // Bands of output rows are independent: each starts its own sliding sums, and writes only
+        // its own rows, so the bytes do not depend on how the bands are shared out.
+        constexpr int kBandRows = 64;
+        const int bands = (windowRows + kBandRows - 1) / kBandRows;
+        bool outOfMemory = false;
+        parallelFor(bands, [&](int64_t band) {
+            const int r0 = static_cast<int>(band) * kBandRows;
+            try {
+                correlateRows(terms, image, out, cols, r0, std::min(windowRows, r0 + kBandRows));
+            } catch (const std::bad_alloc&) {
+#pragma omp atomic write
+                outOfMemory = true;
+            }
+        });
+        return outOfMemory ? 1 : 0;
     } catch (const std::bad_alloc&) {
         return 1;
     }
