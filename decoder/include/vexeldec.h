@@ -22,9 +22,78 @@ extern "C" {
 
 /* ---- Library frame ---- */
 
+/* Copies the version text "0.7.11.0-VC9" with its terminating NUL (13 bytes) into out; give
+ * at least 25 bytes. Nothing happens for a null out. */
+VEXELDEC_API void GetVexelDecVersion(char* out);
+
+/* Creates or truncates the file path and writes length bytes of data to it, unchanged (a
+ * length of 0 or below gives an empty file). Returns 1 path null, 2 data null, 3 the file
+ * cannot be opened, 0 done; a failed or short write is not reported. */
+VEXELDEC_API int WriteRawGrayImage(const char* path, const uint8_t* data, int length);
+
 /* ---- Reed-Solomon decoding ---- */
 
+/* Reed-Solomon over GF(256) with the field polynomial 0x11D, generator roots alpha^1 ..
+ * alpha^nParity, alpha = 2. A codeword is n bytes (1 <= n <= 255): n - nParity data bytes,
+ * then nParity parity bytes; its first byte is the highest power. */
+
+/* Gathers codewords of n bytes from a byte-interleaved stream: with count = total / n,
+ * out[i*n + j] = in[i + j*count] for every codeword i < count and byte j < n. The last
+ * total - count*n bytes are ignored; out must hold count*n bytes.
+ * Returns 1 when in or out is null or n is 0, 0 otherwise. */
+VEXELDEC_API int ECCDeInterleave(const uint8_t* in, int total, int n, uint8_t* out);
+
+/* Corrects the inLen / n whole codewords of n bytes that follow each other in in (trailing
+ * bytes are ignored) and writes the n - nParity data bytes of each to out, which must hold
+ * (inLen / n) * (n - nParity) bytes. *outLen receives that count minus padBytes, the filler
+ * bytes at the end of the last block (still written, not counted). With useErasures
+ * non-zero, erasureMap (inLen bytes, parallel to in) marks unreliable bytes by non-zero
+ * values. Requires 0 <= nParity <= 127, nParity < n, 0 <= padBytes < n <= inLen.
+ * Returns 0 every codeword decoded; 1 in, out or outLen null, or useErasures set with
+ * erasureMap null; 2 no memory; 3 sizes outside the rules above; 4 a codeword is
+ * uncorrectable: *outLen is set and out holds the data of the codewords before it.
+ * Nothing is written on 1, 2 and 3. */
+VEXELDEC_API int ECCDecode(const uint8_t* in, int inLen, int padBytes, uint8_t n, uint8_t nParity,
+                           uint8_t useErasures, const uint8_t* erasureMap, uint8_t* out,
+                           int* outLen);
+
 /* ---- Checksums and decompression ---- */
+
+/* CRC-16 (reflected polynomial 0x8408, initial value 0xFFFF, no final XOR) of length bytes,
+ * in the low 16 bits. A null in or length <= 0 gives 0xFFFF. */
+VEXELDEC_API int CRC16(const uint8_t* in, int length);
+
+/* The CRC-32 of zlib and PNG of length bytes, its 32 bits returned as an int. A null in or
+ * length <= 0 gives 0. */
+VEXELDEC_API int CRC32(const uint8_t* in, int length);
+
+/* The three decompressors take (in, inLength, out, outCapacity, outLength): inLength bytes of
+ * payload are expanded into out, which holds outCapacity bytes, and *outLength receives the
+ * number of bytes produced. Out's content is undefined after a failure.
+ *
+ * An LZMA payload is a 9-byte header (properties byte below 225, dictionary size exactly
+ * 0x100000 as 4 bytes little-endian, unpacked size as 4 bytes little-endian, not 0) followed
+ * by a raw LZMA stream. lzmaUncompress returns -1 a pointer null; 3 inLength < 9 or
+ * outCapacity < 0; 2 unpacked size 0; 4 unpacked size above outCapacity (*outLength = that
+ * size, INT_MAX for sizes of 2^31 and above); 5 properties byte invalid; 6 dictionary size
+ * not 0x100000; 1 corrupt or truncated data (*outLength = 0); 0 decoded. */
+VEXELDEC_API int lzmaUncompress(const uint8_t* in, int inLength, uint8_t* out, int outCapacity,
+                                int* outLength);
+
+/* A zlib stream (header, deflate data, Adler-32). The inflated size must be strictly below
+ * outCapacity, and inLength at most 64 MiB (67,108,864). Returns -1 a pointer null; 3
+ * inLength < 0 or outCapacity < inLength; 0 with *outLength = 0 for inLength 0; 1 zlib
+ * cannot start; 3 inLength above 64 MiB; 2 corrupt or truncated stream; 4 the output does
+ * not fit; 0 inflated. Every failure after the size checks sets *outLength to 0. */
+VEXELDEC_API int zlibUncompress(const uint8_t* in, int inLength, uint8_t* out, int outCapacity,
+                                int* outLength);
+
+/* An LZMA payload as above, anything else as a zlib stream. Requires outCapacity >= inLength.
+ * Returns -1 a pointer null; 3 inLength < 0 or outCapacity < inLength; 0 decoded (inLength 0
+ * gives 0 bytes); 4 LZMA failure; 5 zlib failure; 6 out too small (*outLength = the unpacked
+ * size of an LZMA payload, 0 for zlib: retry with a larger buffer); 2 format test failed. */
+VEXELDEC_API int autoUncompress(const uint8_t* in, int inLength, uint8_t* out, int outCapacity,
+                                int* outLength);
 
 /* ---- Image primitives ---- */
 

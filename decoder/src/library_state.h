@@ -4,6 +4,8 @@
 
 #include <array>
 
+#include "reed_solomon_state.h"
+
 namespace vexel {
 
 struct HslColour {
@@ -13,6 +15,7 @@ struct HslColour {
 };
 
 struct LibraryState {
+    ReedSolomonState reedSolomon;
     // Filled by the calibration of an RGB marker search or by a generated colour image;
     // read by every colour classification.
     std::array<HslColour, 9> colourReference{};
