@@ -68,9 +68,12 @@ std::vector<uint8_t> ringTemplate(int type, uint8_t ringLevel, uint8_t backgroun
         case 6:
             return fromPattern(kLargeRing, ringLevel, backgroundLevel);
         case 4: {
-            std::vector<uint8_t> out(20 * 20);
-            for (int r = 0; r < 20; ++r)
-                for (int c = 0; c < 20; ++c) out[r * 20 + c] = kGreyRing[r / 2][c / 2];
+            // The grey ring at the scale of the other rings, centred in a light surround: it
+            // finds the same rings as type 2 when they are blurred, and wants them clear of
+            // other ink for 5 px around.
+            std::vector<uint8_t> out(20 * 20, 255);
+            for (int r = 0; r < 10; ++r)
+                for (int c = 0; c < 10; ++c) out[(r + 5) * 20 + c + 5] = kGreyRing[r][c];
             return out;
         }
         default:

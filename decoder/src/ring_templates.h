@@ -11,8 +11,8 @@ namespace vexel {
 int templateSize(int type);
 
 // The template of ring type 2 .. 6 (type * type bytes, row-major). Rings of types 2, 3, 5 and 6
-// have the given ring and background levels; type 4 is a grey ring taken as stored, each level
-// doubled to fill its 20 x 20 template. Empty for any other type.
+// have the given ring and background levels; type 4 is a 10 x 10 grey ring taken as stored,
+// centred in its 20 x 20 template on level 255. Empty for any other type.
 std::vector<uint8_t> ringTemplate(int type, uint8_t ringLevel, uint8_t backgroundLevel);
 
 // Dark rings on a light background, as the tag search looks for them.
