@@ -175,6 +175,10 @@ int crossCorrelateN(const uint8_t* tmpl, const uint8_t* image, uint8_t* out, int
         // its own rows, so the bytes do not depend on how the bands are shared out.
         constexpr int kBandRows = 64;
         const int bands = (windowRows + kBandRows - 1) / kBandRows;
+        if (bands == 1) {
+            correlateRows(terms, image, out, cols, 0, windowRows);
+            return 0;
+        }
         bool outOfMemory = false;
         parallelFor(bands, [&](int64_t band) {
             const int r0 = static_cast<int>(band) * kBandRows;
