@@ -2,6 +2,7 @@
 
 #include <immintrin.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace vexel::kernels {
@@ -20,69 +21,61 @@ bool vectorLoops() {
     return available && vectorLoopsWanted();
 }
 
-__attribute__((target("avx2"))) int runSumsAvx2(const int32_t* prefix, const Run* runs,
-                                                int runCount, int32_t* out, int count) {
-    int c = 0;
-    for (; c + 8 <= count; c += 8) {
-        __m256i acc = _mm256_setzero_si256();
-        for (int k = 0; k < runCount; ++k) {
-            const __m256i hi =
-                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(prefix + c + runs[k].end));
-            const __m256i lo =
-                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(prefix + c + runs[k].begin));
-            const __m256i term =
-                _mm256_mullo_epi32(_mm256_sub_epi32(hi, lo), _mm256_set1_epi32(runs[k].weight));
-            acc = _mm256_add_epi32(acc, term);
-        }
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + c), acc);
-    }
-    return c;
+struct Moments {
+    int32_t cross;
+    int32_t deviation;
+};
+
+Moments windowMoments(const WindowRow& row, const WindowConstants& k, int c) {
+    uint32_t terms = 0;
+    for (int i = 0; i < row.rowCount; ++i) terms += row.terms[i][c];
+    const uint32_t s = row.sum[c];
+    const uint32_t m = s / k.area;
+    return {static_cast<int32_t>(terms + k.baseMinusMean * s - m * k.templateSum),
+            static_cast<int32_t>(row.squares[c] - 2u * m * s + k.windowArea * m * m)};
 }
 
-__attribute__((target("avx2"))) int addIntoAvx2(uint32_t* acc, const int32_t* terms, int count) {
-    int c = 0;
-    for (; c + 8 <= count; c += 8) {
-        __m256i* a = reinterpret_cast<__m256i*>(acc + c);
-        const __m256i t = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(terms + c));
-        _mm256_storeu_si256(a, _mm256_add_epi32(_mm256_loadu_si256(a), t));
-    }
-    return c;
+// The vector loops divide by the window area through a multiplication: with
+// M = floor(2^32 / area) + 1, (s * M) >> 32 = s / area whenever s * area < 2^32, which holds
+// when the window sums stay below area * 255 and area < 4104.
+bool vectorDivisionExact(const WindowConstants& k) {
+    return k.area < 4104 && k.windowArea <= k.area;
 }
 
-// The window sum of pixels stays below 2^31 here, so it converts to double exactly and the
-// truncated double quotient equals the integer one.
-__attribute__((target("avx2"))) int windowMomentsAvx2(const uint32_t* acc, const uint32_t* sum,
-                                                      const uint32_t* squares, uint32_t area,
-                                                      uint32_t windowArea, uint32_t baseMinusMean,
-                                                      uint32_t templateSum, int32_t* cross,
-                                                      int32_t* deviation, int count) {
-    const __m256d areaD = _mm256_set1_pd(static_cast<double>(area));
-    const __m256i wa = _mm256_set1_epi32(static_cast<int32_t>(windowArea));
-    const __m256i bm = _mm256_set1_epi32(static_cast<int32_t>(baseMinusMean));
-    const __m256i ts = _mm256_set1_epi32(static_cast<int32_t>(templateSum));
-    int c = 0;
-    for (; c + 8 <= count; c += 8) {
-        const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sum + c));
-        const __m256i q = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(squares + c));
-        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(acc + c));
-        const __m128i mLo = _mm256_cvttpd_epi32(
-            _mm256_div_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(s)), areaD));
-        const __m128i mHi = _mm256_cvttpd_epi32(
-            _mm256_div_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(s, 1)), areaD));
-        const __m256i m = _mm256_set_m128i(mHi, mLo);
-        const __m256i ms = _mm256_mullo_epi32(m, s);
-        const __m256i x = _mm256_sub_epi32(_mm256_add_epi32(a, _mm256_mullo_epi32(bm, s)),
-                                           _mm256_mullo_epi32(m, ts));
-        const __m256i d = _mm256_add_epi32(_mm256_sub_epi32(q, _mm256_add_epi32(ms, ms)),
-                                           _mm256_mullo_epi32(wa, _mm256_mullo_epi32(m, m)));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(cross + c), x);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(deviation + c), d);
-    }
-    return c;
+struct VectorConstants {
+    __m256i magic, area, windowArea, baseMinusMean, templateSum;
+};
+
+__attribute__((target("avx2"))) VectorConstants vectorConstants(const WindowConstants& k) {
+    const uint64_t magic = (uint64_t{1} << 32) / k.area + 1;
+    return {_mm256_set1_epi64x(static_cast<int64_t>(magic)),
+            _mm256_set1_epi32(static_cast<int32_t>(k.area)),
+            _mm256_set1_epi32(static_cast<int32_t>(k.windowArea)),
+            _mm256_set1_epi32(static_cast<int32_t>(k.baseMinusMean)),
+            _mm256_set1_epi32(static_cast<int32_t>(k.templateSum))};
 }
 
-__attribute__((target("avx2"))) __m128i scoresAvx2Half(__m128i cross, __m128i deviation,
-                                                       __m256d st) {
+__attribute__((target("avx2"))) inline void vectorMoments(const WindowRow& row,
+                                                          const VectorConstants& v, int c,
+                                                          __m256i* cross, __m256i* deviation) {
+    __m256i terms = _mm256_setzero_si256();
+    for (int i = 0; i < row.rowCount; ++i) {
+        terms = _mm256_add_epi32(
+            terms, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row.terms[i] + c)));
+    }
+    const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row.sum + c));
+    const __m256i q = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row.squares + c));
+    const __m256i even = _mm256_srli_epi64(_mm256_mul_epu32(s, v.magic), 32);
+    const __m256i odd = _mm256_mul_epu32(_mm256_srli_epi64(s, 32), v.magic);
+    const __m256i m = _mm256_blend_epi32(even, odd, 0xAA);
+    const __m256i ms = _mm256_mullo_epi32(m, s);
+    *cross = _mm256_sub_epi32(_mm256_add_epi32(terms, _mm256_mullo_epi32(v.baseMinusMean, s)),
+                              _mm256_mullo_epi32(m, v.templateSum));
+    *deviation = _mm256_add_epi32(_mm256_sub_epi32(q, _mm256_add_epi32(ms, ms)),
+                                  _mm256_mullo_epi32(v.windowArea, _mm256_mullo_epi32(m, m)));
+}
+
+__attribute__((target("avx2"))) __m128i scoresHalf(__m128i cross, __m128i deviation, __m256d st) {
     const __m256d x = _mm256_cvtepi32_pd(cross);
     const __m256d den = _mm256_sqrt_pd(_mm256_mul_pd(_mm256_cvtepi32_pd(deviation), st));
     const __m256d ncc = _mm256_div_pd(x, den);
@@ -94,19 +87,49 @@ __attribute__((target("avx2"))) __m128i scoresAvx2Half(__m128i cross, __m128i de
     return _mm256_cvttpd_epi32(s);
 }
 
-__attribute__((target("avx2"))) int scoresAvx2(const int32_t* cross, const int32_t* deviation,
-                                               int32_t st, uint8_t* out, int count) {
-    const __m256d stD = _mm256_set1_pd(static_cast<double>(st));
+__attribute__((target("avx2"))) int rowScoresAvx2(const WindowRow& row, const WindowConstants& k,
+                                                  uint8_t* out) {
+    const VectorConstants v = vectorConstants(k);
+    const __m256d st = _mm256_set1_pd(static_cast<double>(k.st));
     int c = 0;
-    for (; c + 8 <= count; c += 8) {
-        const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cross + c));
-        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(deviation + c));
-        const __m128i lo =
-            scoresAvx2Half(_mm256_castsi256_si128(x), _mm256_castsi256_si128(d), stD);
+    for (; c + 8 <= row.count; c += 8) {
+        __m256i x, d;
+        vectorMoments(row, v, c, &x, &d);
+        const __m128i lo = scoresHalf(_mm256_castsi256_si128(x), _mm256_castsi256_si128(d), st);
         const __m128i hi =
-            scoresAvx2Half(_mm256_extracti128_si256(x, 1), _mm256_extracti128_si256(d, 1), stD);
+            scoresHalf(_mm256_extracti128_si256(x, 1), _mm256_extracti128_si256(d, 1), st);
         const __m128i words = _mm_packus_epi32(lo, hi);
         _mm_storel_epi64(reinterpret_cast<__m128i*>(out + c), _mm_packus_epi16(words, words));
+    }
+    return c;
+}
+
+// Windows that might reach the level: cross > 0 and cross^2 >= theta * sw * st, tested in
+// single precision with theta well below the level's own, so no window at the level is missed.
+__attribute__((target("avx2"))) int rowPeaksAvx2(const WindowRow& row, const WindowConstants& k,
+                                                 float theta, int minLevel,
+                                                 std::vector<Hit>* hits) {
+    const VectorConstants v = vectorConstants(k);
+    const __m256 thetaSt = _mm256_set1_ps(theta * static_cast<float>(k.st));
+    const __m256i zero = _mm256_setzero_si256();
+    int c = 0;
+    for (; c + 8 <= row.count; c += 8) {
+        __m256i x, d;
+        vectorMoments(row, v, c, &x, &d);
+        const __m256 xf = _mm256_cvtepi32_ps(x);
+        const __m256 bound = _mm256_mul_ps(thetaSt, _mm256_cvtepi32_ps(d));
+        const __m256 maybe = _mm256_and_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(x, zero)),
+                                           _mm256_cmp_ps(_mm256_mul_ps(xf, xf), bound, _CMP_GE_OQ));
+        int mask = _mm256_movemask_ps(maybe);
+        if (mask == 0) continue;
+        alignas(32) int32_t crossLanes[8], deviationLanes[8];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(crossLanes), x);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(deviationLanes), d);
+        for (; mask != 0; mask &= mask - 1) {
+            const int lane = __builtin_ctz(mask);
+            const uint8_t level = scoreByte(crossLanes[lane], deviationLanes[lane], k.st);
+            if (level >= minLevel) hits->push_back({c + lane, level});
+        }
     }
     return c;
 }
@@ -122,53 +145,40 @@ uint8_t scoreByte(int32_t cross, int32_t sw, int32_t st) {
     return static_cast<uint8_t>(s);
 }
 
-void runSums(const int32_t* prefix, const Run* runs, int runCount, int32_t* out, int count) {
-    int c = vectorLoops() ? runSumsAvx2(prefix, runs, runCount, out, count) : 0;
-    for (; c < count; ++c) {
-        uint32_t acc = 0;
-        for (int k = 0; k < runCount; ++k) {
-            acc += static_cast<uint32_t>(prefix[c + runs[k].end] - prefix[c + runs[k].begin]) *
-                   static_cast<uint32_t>(runs[k].weight);
+void runSums(const uint32_t* prefix, const Run* runs, int runCount, uint32_t* out, int count) {
+    for (int c = 0; c < count; ++c) out[c] = 0;
+    for (int k = 0; k < runCount; ++k) {
+        const uint32_t* hi = prefix + runs[k].end;
+        const uint32_t* lo = prefix + runs[k].begin;
+        const uint32_t weight = static_cast<uint32_t>(runs[k].weight);
+        if (weight == 1) {
+            for (int c = 0; c < count; ++c) out[c] += hi[c] - lo[c];
+        } else {
+            for (int c = 0; c < count; ++c) out[c] += (hi[c] - lo[c]) * weight;
         }
-        out[c] = static_cast<int32_t>(acc);
     }
 }
 
-void addInto(uint32_t* acc, const int32_t* terms, int count) {
-    int c = vectorLoops() ? addIntoAvx2(acc, terms, count) : 0;
-    for (; c < count; ++c) acc[c] += static_cast<uint32_t>(terms[c]);
-}
-
-void windowSums(const uint32_t* columns, int width, uint32_t* out, int count) {
-    if (count <= 0) return;
-    uint32_t s = 0;
-    for (int j = 0; j < width; ++j) s += columns[j];
-    out[0] = s;
-    for (int c = 1; c < count; ++c) {
-        s += columns[c + width - 1] - columns[c - 1];
-        out[c] = s;
+void rowScores(const WindowRow& row, const WindowConstants& k, uint8_t* out) {
+    int c = vectorLoops() && vectorDivisionExact(k) ? rowScoresAvx2(row, k, out) : 0;
+    for (; c < row.count; ++c) {
+        const Moments w = windowMoments(row, k, c);
+        out[c] = scoreByte(w.cross, w.deviation, k.st);
     }
 }
 
-void windowMoments(const uint32_t* acc, const uint32_t* sum, const uint32_t* squares, uint32_t area,
-                   uint32_t windowArea, uint32_t baseMinusMean, uint32_t templateSum,
-                   int32_t* cross, int32_t* deviation, int count) {
-    const bool sumsFitInt = static_cast<uint64_t>(windowArea) * 255u < (1u << 31);
-    int c = vectorLoops() && sumsFitInt
-                ? windowMomentsAvx2(acc, sum, squares, area, windowArea, baseMinusMean, templateSum,
-                                    cross, deviation, count)
-                : 0;
-    for (; c < count; ++c) {
-        const uint32_t s = sum[c];
-        const uint32_t m = s / area;
-        cross[c] = static_cast<int32_t>(acc[c] + baseMinusMean * s - m * templateSum);
-        deviation[c] = static_cast<int32_t>(squares[c] - 2u * m * s + windowArea * m * m);
+void rowPeaks(const WindowRow& row, const WindowConstants& k, int minLevel,
+              std::vector<Hit>* hits) {
+    const double ncc = std::max(0.0, (minLevel - kScoreOffset) / kScoreGain - 0.02);
+    const float theta = static_cast<float>(ncc * ncc);
+    int c =
+        vectorLoops() && vectorDivisionExact(k) ? rowPeaksAvx2(row, k, theta, minLevel, hits) : 0;
+    for (; c < row.count; ++c) {
+        const Moments w = windowMoments(row, k, c);
+        if (w.cross <= 0) continue;
+        const uint8_t level = scoreByte(w.cross, w.deviation, k.st);
+        if (level >= minLevel) hits->push_back({c, level});
     }
-}
-
-void scores(const int32_t* cross, const int32_t* deviation, int32_t st, uint8_t* out, int count) {
-    int c = vectorLoops() ? scoresAvx2(cross, deviation, st, out, count) : 0;
-    for (; c < count; ++c) out[c] = scoreByte(cross[c], deviation[c], st);
 }
 
 void useVectorLoops(bool enabled) { vectorLoopsWanted() = enabled; }

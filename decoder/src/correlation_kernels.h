@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 namespace vexel::kernels {
 
@@ -12,23 +13,39 @@ struct Run {
     int32_t weight;
 };
 
-// out[c] = sum over the runs of weight * (prefix[c + end] - prefix[c + begin]), c < count.
-void runSums(const int32_t* prefix, const Run* runs, int runCount, int32_t* out, int count);
+// out[c] = sum over the runs of weight * (prefix[c + end] - prefix[c + begin]), c < count,
+// modulo 2^32.
+void runSums(const uint32_t* prefix, const Run* runs, int runCount, uint32_t* out, int count);
 
-// acc[c] += terms[c] (modulo 2^32).
-void addInto(uint32_t* acc, const int32_t* terms, int count);
+// What the score of a window needs besides its own sums.
+struct WindowConstants {
+    uint32_t area;           // n * n, the divisor of the window mean
+    uint32_t windowArea;     // w * w, the pixels of the window
+    uint32_t baseMinusMean;  // the template level taken out of the rows, less the template mean
+    uint32_t templateSum;    // sum of the centred template over the window
+    int32_t st;              // sum of the squared centred template
+};
 
-// out[c] = columns[c] + ... + columns[c + width - 1] (modulo 2^32).
-void windowSums(const uint32_t* columns, int width, uint32_t* out, int count);
+// One row of window positions: terms[i] are the row terms of the window's rows (rowCount of
+// them, summed), sum and squares its pixel sums.
+struct WindowRow {
+    const uint32_t* const* terms;
+    int rowCount;
+    const uint32_t* sum;
+    const uint32_t* squares;
+    int count;
+};
 
-// Per window: m = sum / area (truncated), cross = acc + baseMinusMean * sum - m * templateSum,
-// deviation = squares - 2 * m * sum + windowArea * m * m, all modulo 2^32.
-void windowMoments(const uint32_t* acc, const uint32_t* sum, const uint32_t* squares, uint32_t area,
-                   uint32_t windowArea, uint32_t baseMinusMean, uint32_t templateSum,
-                   int32_t* cross, int32_t* deviation, int count);
+// out[c] = the score byte of window c.
+void rowScores(const WindowRow& row, const WindowConstants& k, uint8_t* out);
 
-// out[c] = scoreByte(cross[c], deviation[c], st).
-void scores(const int32_t* cross, const int32_t* deviation, int32_t st, uint8_t* out, int count);
+struct Hit {
+    int column;
+    uint8_t level;
+};
+
+// Appends the windows of the row whose score is at least minLevel (147 or more), in order.
+void rowPeaks(const WindowRow& row, const WindowConstants& k, int minLevel, std::vector<Hit>* hits);
 
 // ncc = cross / sqrt(sw * st) (0 when cross is 0), byte = ncc * 127.37f + 146 clamped, truncated.
 uint8_t scoreByte(int32_t cross, int32_t sw, int32_t st);

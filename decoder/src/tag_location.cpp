@@ -9,7 +9,6 @@
 #include "correlation.h"
 #include "debug_dump.h"
 #include "grey_levels.h"
-#include "histogram.h"
 #include "image_resample.h"
 #include "library_state.h"
 #include "malloc_buffer.h"
@@ -68,32 +67,30 @@ int findTagAtScale(const uint8_t* image, int rows, int cols, int restriction, in
     const std::vector<uint8_t> tmpl = tagRingTemplate(type);
     const int pixels = rows * cols;
 
-    std::vector<uint8_t> correlation;
+    // Only the windows scoring 236 or more take part; the full score image is formed for the
+    // debug dump alone.
+    std::vector<ScorePeak> highScores;
     std::vector<Segment> segments;
     try {
-        correlation.resize(static_cast<size_t>(pixels));
-    } catch (const std::bad_alloc&) {
-        return 5;
-    }
-
-    int& counter = libraryState().debugFileCounter;
-    if (debug != 0) {
-        dumpGray(debug, formatDumpName("c:\\FindTag-aspassed-%dx%d-%d.raw", cols, rows, counter),
-                 image, pixels);
-        ++counter;
-    }
-    if (crossCorrelate(tmpl.data(), image, correlation.data(), rows, cols, n) != 0) return 6;
-    if (debug != 0) {
-        dumpGray(debug, formatDumpName("c:\\FindTag-CrCorr-%d.raw", counter), correlation.data(),
-                 pixels);
-        ++counter;
-    }
-
-    Histogram histogram;
-    if (histogram256(correlation.data(), pixels, &histogram) != 0) return 7;
-
-    try {
-        const std::vector<Point> peaks = collectPeaks(correlation.data(), rows, cols, histogram);
+        int& counter = libraryState().debugFileCounter;
+        if (debug != 0) {
+            dumpGray(debug,
+                     formatDumpName("c:\\FindTag-aspassed-%dx%d-%d.raw", cols, rows, counter),
+                     image, pixels);
+            ++counter;
+            std::vector<uint8_t> correlation(static_cast<size_t>(pixels));
+            if (crossCorrelate(tmpl.data(), image, correlation.data(), rows, cols, n) != 0) {
+                return 6;
+            }
+            dumpGray(debug, formatDumpName("c:\\FindTag-CrCorr-%d.raw", counter),
+                     correlation.data(), pixels);
+            ++counter;
+        }
+        if (correlationPeaks(tmpl.data(), image, rows, cols, n, kLowestPeakLevel, &highScores) !=
+            0) {
+            return 6;
+        }
+        const std::vector<Point> peaks = collectPeaks(highScores);
         if (peaks.size() < 4) return kNotFound;
         segments = makeSegments(peaks);
     } catch (const std::bad_alloc&) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <random>
@@ -125,6 +127,44 @@ TEST_P(CorrelationMatchesReference, OnTemplatesCutFromTheImage) {
         EXPECT_EQ(out, referenceCorrelation(tmpl, image, rows, cols, n)) << n;
         if (n % 2 == 0) {
             EXPECT_EQ(out[20 * cols + 11], 255) << n;
+        }
+    }
+}
+
+TEST_P(CorrelationMatchesReference, PeaksAreTheHighScoresOfTheFullImage) {
+    std::mt19937 rng(77);
+    for (int n : {10, 12, 20, 7}) {
+        const int rows = 110, cols = 600;
+        Bytes image = patchyImage(rng, rows, cols);
+        // Copies of a cut-out, some of them noisy, so that many levels occur above 200.
+        Bytes tmpl(n * n);
+        for (int i = 0; i < n; ++i)
+            for (int j = 0; j < n; ++j) tmpl[i * n + j] = image[(30 + i) * cols + 40 + j];
+        std::normal_distribution<double> noise(0, 25);
+        for (int copy = 0; copy < 40; ++copy) {
+            const int y = 5 + (copy % 4) * 24, x = 60 + (copy / 4) * 52;
+            for (int i = 0; i < n; ++i)
+                for (int j = 0; j < n; ++j)
+                    image[(y + i) * cols + x + j] = static_cast<uint8_t>(
+                        std::clamp(tmpl[i * n + j] + (copy % 3) * noise(rng), 0.0, 255.0));
+        }
+        const Bytes full = referenceCorrelation(tmpl, image, rows, cols, n);
+        for (int minLevel : {147, 200, 236, 255}) {
+            std::vector<vexel::ScorePeak> peaks;
+            ASSERT_EQ(
+                vexel::correlationPeaks(tmpl.data(), image.data(), rows, cols, n, minLevel, &peaks),
+                0);
+            std::vector<std::array<int, 3>> expected, got;
+            for (int r = 0; r < rows; ++r)
+                for (int c = 0; c < cols; ++c)
+                    if (full[r * cols + c] >= minLevel)
+                        expected.push_back({c, r, full[r * cols + c]});
+            for (const auto& p : peaks) got.push_back({p.x, p.y, p.level});
+            EXPECT_EQ(got, expected) << "n=" << n << " level " << minLevel;
+            // An odd template scores its own copy below 255 (its mean has the larger divisor).
+            if (n % 2 == 0 || minLevel < 255) {
+                EXPECT_FALSE(expected.empty()) << "n=" << n << " level " << minLevel;
+            }
         }
     }
 }

@@ -176,7 +176,8 @@ TEST(TagSearch, PicturesTooSmallForTheStages) {
     const Case cases[] = {{8, 8, 20}, {7, 100, -3}, {100, 7, -3}, {9, 40, 20}, {30, 30, 20}};
     for (const auto& c : cases) {
         std::vector<uint8_t> picture(c.rows * c.cols);
-        for (size_t i = 0; i < picture.size(); ++i) picture[i] = static_cast<uint8_t>(i * 7 % 23 * 11);
+        for (size_t i = 0; i < picture.size(); ++i)
+            picture[i] = static_cast<uint8_t>(i * 7 % 23 * 11);
         const Outcome o = findTag(picture, c.rows, c.cols);
         EXPECT_EQ(o.result, c.expected) << c.rows << "x" << c.cols;
         EXPECT_EQ(o.sampling, 0);
