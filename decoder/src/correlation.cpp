@@ -73,6 +73,8 @@ TemplateTerms analyseTemplate(const uint8_t* tmpl, int n) {
             j = end;
         }
         if (runs.empty()) continue;
+        std::stable_sort(runs.begin(), runs.end(),
+                         [](const Run& a, const Run& b) { return a.weight < b.weight; });
         auto same = [&](const std::vector<Run>& other) {
             return std::equal(runs.begin(), runs.end(), other.begin(), other.end(),
                               [](const Run& a, const Run& b) {
@@ -115,10 +117,7 @@ void correlateTile(const TemplateTerms& terms, const uint8_t* image, int cols, T
         uint32_t* pixelSums = slotRow(slot, patternCount);
         uint32_t* squareSums = slotRow(slot, patternCount + 1);
         if (y - tile.r0 >= w) {  // the slot holds the row that leaves the windows
-            for (int c = 0; c < nc; ++c) {
-                sum[c] -= pixelSums[c];
-                squares[c] -= squareSums[c];
-            }
+            kernels::subtractRows(pixelSums, squareSums, sum.data(), squares.data(), nc);
         }
 
         const uint8_t* px = image + static_cast<size_t>(y) * cols + tile.c0;
@@ -134,12 +133,8 @@ void correlateTile(const TemplateTerms& terms, const uint8_t* image, int cols, T
             kernels::runSums(prefix.data(), terms.patterns[k].data(),
                              static_cast<int>(terms.patterns[k].size()), slotRow(slot, k), nc);
         }
-        for (int c = 0; c < nc; ++c) {
-            pixelSums[c] = prefix[c + w] - prefix[c];
-            squareSums[c] = prefixSquares[c + w] - prefixSquares[c];
-            sum[c] += pixelSums[c];
-            squares[c] += squareSums[c];
-        }
+        kernels::windowRowSums(prefix.data(), prefixSquares.data(), w, pixelSums, squareSums,
+                               sum.data(), squares.data(), nc);
 
         const int r = y - w + 1;
         if (r < tile.r0) continue;

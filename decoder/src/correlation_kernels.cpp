@@ -134,7 +134,90 @@ __attribute__((target("avx2"))) int rowPeaksAvx2(const WindowRow& row, const Win
     return c;
 }
 
+__attribute__((target("avx2"))) inline __m256i loadAvx2(const uint32_t* p) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+__attribute__((target("avx2"))) inline void storeAvx2(uint32_t* p, __m256i v) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
+}
+
+// Runs of one weight are summed before the multiplication.
+__attribute__((target("avx2"))) int runSumsAvx2(const uint32_t* prefix, const Run* runs,
+                                                int runCount, uint32_t* out, int count) {
+    int c = 0;
+    for (; c + 8 <= count; c += 8) {
+        __m256i total = _mm256_setzero_si256();
+        for (int k = 0; k < runCount;) {
+            const int32_t weight = runs[k].weight;
+            __m256i group = _mm256_setzero_si256();
+            for (; k < runCount && runs[k].weight == weight; ++k) {
+                const __m256i hi =
+                    _mm256_loadu_si256(reinterpret_cast<const __m256i*>(prefix + c + runs[k].end));
+                const __m256i lo = _mm256_loadu_si256(
+                    reinterpret_cast<const __m256i*>(prefix + c + runs[k].begin));
+                group = _mm256_add_epi32(group, _mm256_sub_epi32(hi, lo));
+            }
+            total = _mm256_add_epi32(
+                total, weight == 1 ? group : _mm256_mullo_epi32(group, _mm256_set1_epi32(weight)));
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + c), total);
+    }
+    return c;
+}
+
+__attribute__((target("avx2"))) int windowRowSumsAvx2(const uint32_t* prefix,
+                                                      const uint32_t* prefixSquares, int width,
+                                                      uint32_t* pixelSums, uint32_t* squareSums,
+                                                      uint32_t* sum, uint32_t* squares, int count) {
+    int c = 0;
+    for (; c + 8 <= count; c += 8) {
+        const __m256i s = _mm256_sub_epi32(loadAvx2(prefix + c + width), loadAvx2(prefix + c));
+        const __m256i q =
+            _mm256_sub_epi32(loadAvx2(prefixSquares + c + width), loadAvx2(prefixSquares + c));
+        storeAvx2(pixelSums + c, s);
+        storeAvx2(squareSums + c, q);
+        storeAvx2(sum + c, _mm256_add_epi32(loadAvx2(sum + c), s));
+        storeAvx2(squares + c, _mm256_add_epi32(loadAvx2(squares + c), q));
+    }
+    return c;
+}
+
+__attribute__((target("avx2"))) int subtractRowsAvx2(const uint32_t* pixelSums,
+                                                     const uint32_t* squareSums, uint32_t* sum,
+                                                     uint32_t* squares, int count) {
+    int c = 0;
+    for (; c + 8 <= count; c += 8) {
+        storeAvx2(sum + c, _mm256_sub_epi32(loadAvx2(sum + c), loadAvx2(pixelSums + c)));
+        storeAvx2(squares + c, _mm256_sub_epi32(loadAvx2(squares + c), loadAvx2(squareSums + c)));
+    }
+    return c;
+}
+
 }  // namespace
+
+void windowRowSums(const uint32_t* prefix, const uint32_t* prefixSquares, int width,
+                   uint32_t* pixelSums, uint32_t* squareSums, uint32_t* sum, uint32_t* squares,
+                   int count) {
+    int c = vectorLoops() ? windowRowSumsAvx2(prefix, prefixSquares, width, pixelSums, squareSums,
+                                              sum, squares, count)
+                          : 0;
+    for (; c < count; ++c) {
+        pixelSums[c] = prefix[c + width] - prefix[c];
+        squareSums[c] = prefixSquares[c + width] - prefixSquares[c];
+        sum[c] += pixelSums[c];
+        squares[c] += squareSums[c];
+    }
+}
+
+void subtractRows(const uint32_t* pixelSums, const uint32_t* squareSums, uint32_t* sum,
+                  uint32_t* squares, int count) {
+    int c = vectorLoops() ? subtractRowsAvx2(pixelSums, squareSums, sum, squares, count) : 0;
+    for (; c < count; ++c) {
+        sum[c] -= pixelSums[c];
+        squares[c] -= squareSums[c];
+    }
+}
 
 uint8_t scoreByte(int32_t cross, int32_t sw, int32_t st) {
     double ncc = 0.0;
@@ -146,6 +229,10 @@ uint8_t scoreByte(int32_t cross, int32_t sw, int32_t st) {
 }
 
 void runSums(const uint32_t* prefix, const Run* runs, int runCount, uint32_t* out, int count) {
+    const int done = vectorLoops() ? runSumsAvx2(prefix, runs, runCount, out, count) : 0;
+    out += done;
+    prefix += done;
+    count -= done;
     for (int c = 0; c < count; ++c) out[c] = 0;
     for (int k = 0; k < runCount; ++k) {
         const uint32_t* hi = prefix + runs[k].end;

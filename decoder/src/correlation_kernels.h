@@ -14,8 +14,18 @@ struct Run {
 };
 
 // out[c] = sum over the runs of weight * (prefix[c + end] - prefix[c + begin]), c < count,
-// modulo 2^32.
+// modulo 2^32. Runs of equal weight should come together.
 void runSums(const uint32_t* prefix, const Run* runs, int runCount, uint32_t* out, int count);
+
+// For one image row: pixelSums[c] = prefix[c + width] - prefix[c] (and the same for the
+// squares), added into the window sums sum and squares.
+void windowRowSums(const uint32_t* prefix, const uint32_t* prefixSquares, int width,
+                   uint32_t* pixelSums, uint32_t* squareSums, uint32_t* sum, uint32_t* squares,
+                   int count);
+
+// Takes the row sums of an image row out of the window sums.
+void subtractRows(const uint32_t* pixelSums, const uint32_t* squareSums, uint32_t* sum,
+                  uint32_t* squares, int count);
 
 // What the score of a window needs besides its own sums.
 struct WindowConstants {
