@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "correlation_kernels.h"
-#include "parallel.h"
 
 // How the window sums are formed without visiting every template pixel:
 //   sum t*(p - m) = sum (T - base)*p + (base - mean_t)*S - m*Tw
@@ -121,14 +120,7 @@ void correlateTile(const TemplateTerms& terms, const uint8_t* image, int cols, T
         }
 
         const uint8_t* px = image + static_cast<size_t>(y) * cols + tile.c0;
-        uint32_t s = 0, q = 0;
-        prefix[0] = prefixSquares[0] = 0;
-        for (int j = 0; j < width; ++j) {
-            s += px[j];
-            q += static_cast<uint32_t>(px[j]) * px[j];
-            prefix[j + 1] = s;
-            prefixSquares[j + 1] = q;
-        }
+        kernels::rowPrefixes(px, width, prefix.data(), prefixSquares.data());
         for (int k = 0; k < patternCount; ++k) {
             kernels::runSums(prefix.data(), terms.patterns[k].data(),
                              static_cast<int>(terms.patterns[k].size()), slotRow(slot, k), nc);
@@ -164,8 +156,10 @@ std::vector<Tile> tilesOf(int windowRows, int windowColumns) {
     return tiles;
 }
 
-// Runs work(tile index) for every tile, in parallel when there are several; false when one ran
-// out of memory.
+// Runs work(tile index) for every tile, on the runtime's worker threads when there are several;
+// false when one ran out of memory. Tiles are handed out one by one as threads come free (the
+// bytes do not depend on which thread computes a tile), so a thread held up by other work on
+// the machine does not hold up the others.
 template <typename Work>
 bool forEachTile(size_t count, Work&& work) {
     if (count == 1) {
@@ -173,14 +167,16 @@ bool forEachTile(size_t count, Work&& work) {
         return true;
     }
     bool outOfMemory = false;
-    parallelFor(static_cast<int64_t>(count), [&](int64_t t) {
+    const int64_t tiles = static_cast<int64_t>(count);
+#pragma omp parallel for schedule(dynamic)
+    for (int64_t t = 0; t < tiles; ++t) {
         try {
             work(static_cast<size_t>(t));
         } catch (const std::bad_alloc&) {
 #pragma omp atomic write
             outOfMemory = true;
         }
-    });
+    }
     return !outOfMemory;
 }
 

@@ -142,6 +142,30 @@ __attribute__((target("avx2"))) inline void storeAvx2(uint32_t* p, __m256i v) {
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
 }
 
+// Prefix sums of eight lanes, plus the running total carried in every lane.
+__attribute__((target("avx2"))) inline __m256i scan8(__m256i v, __m256i* carry) {
+    v = _mm256_add_epi32(v, _mm256_slli_si256(v, 4));
+    v = _mm256_add_epi32(v, _mm256_slli_si256(v, 8));
+    const __m256i lowTotal = _mm256_shuffle_epi32(v, 0xFF);
+    v = _mm256_add_epi32(v, _mm256_permute2x128_si256(lowTotal, lowTotal, 0x08));
+    v = _mm256_add_epi32(v, *carry);
+    *carry = _mm256_permutevar8x32_epi32(v, _mm256_set1_epi32(7));
+    return v;
+}
+
+__attribute__((target("avx2"))) int rowPrefixesAvx2(const uint8_t* pixels, int width,
+                                                    uint32_t* prefix, uint32_t* prefixSquares) {
+    __m256i sumCarry = _mm256_setzero_si256(), squareCarry = _mm256_setzero_si256();
+    int j = 0;
+    for (; j + 8 <= width; j += 8) {
+        const __m256i v =
+            _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(pixels + j)));
+        storeAvx2(prefix + j + 1, scan8(v, &sumCarry));
+        storeAvx2(prefixSquares + j + 1, scan8(_mm256_mullo_epi32(v, v), &squareCarry));
+    }
+    return j;
+}
+
 // Runs of one weight are summed before the multiplication.
 __attribute__((target("avx2"))) int runSumsAvx2(const uint32_t* prefix, const Run* runs,
                                                 int runCount, uint32_t* out, int count) {
@@ -195,6 +219,15 @@ __attribute__((target("avx2"))) int subtractRowsAvx2(const uint32_t* pixelSums,
 }
 
 }  // namespace
+
+void rowPrefixes(const uint8_t* pixels, int width, uint32_t* prefix, uint32_t* prefixSquares) {
+    prefix[0] = prefixSquares[0] = 0;
+    int j = vectorLoops() ? rowPrefixesAvx2(pixels, width, prefix, prefixSquares) : 0;
+    for (; j < width; ++j) {
+        prefix[j + 1] = prefix[j] + pixels[j];
+        prefixSquares[j + 1] = prefixSquares[j] + static_cast<uint32_t>(pixels[j]) * pixels[j];
+    }
+}
 
 void windowRowSums(const uint32_t* prefix, const uint32_t* prefixSquares, int width,
                    uint32_t* pixelSums, uint32_t* squareSums, uint32_t* sum, uint32_t* squares,

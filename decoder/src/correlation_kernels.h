@@ -17,6 +17,9 @@ struct Run {
 // modulo 2^32. Runs of equal weight should come together.
 void runSums(const uint32_t* prefix, const Run* runs, int runCount, uint32_t* out, int count);
 
+// prefix[j] = pixels[0] + ... + pixels[j - 1] for j = 0 .. width, and the same for the squares.
+void rowPrefixes(const uint8_t* pixels, int width, uint32_t* prefix, uint32_t* prefixSquares);
+
 // For one image row: pixelSums[c] = prefix[c + width] - prefix[c] (and the same for the
 // squares), added into the window sums sum and squares.
 void windowRowSums(const uint32_t* prefix, const uint32_t* prefixSquares, int width,
