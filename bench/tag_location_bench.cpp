@@ -57,6 +57,13 @@ Pictures makePictures() {
     for (int i = 0; i < kPayloadBytes; ++i) p.payload.push_back(static_cast<char>(33 + rng() % 94));
     std::ofstream(dir / "payload.txt", std::ios::binary) << p.payload;
 
+    run(std::string(VEXEL_QRENCODE) + " -8 -l L -m 0 -t ASCII -r '" +
+        (dir / "payload.txt").string() + "' -o '" + (dir / "qr.txt").string() + "'");
+    std::ifstream qrText(dir / "qr.txt");
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(qrText, line);) lines.push_back(line);
+    const int qrSize = static_cast<int>(lines.size()) * kQrPixelsPerModule;
+
     run(std::string(VEXEL_STAMPGEN) + " --payload '" + (dir / "payload.txt").string() +
         "' --out '" + (dir / "stamp.pgm").string() + "' --px-per-unit 2 --page 300,700");
     p.stamp = readPgm(dir / "stamp.pgm");
@@ -68,21 +75,16 @@ Pictures makePictures() {
                 left = std::min(left, c), right = std::max(right, c);
                 top = std::min(top, r), bottom = std::max(bottom, r);
             }
-    bottom = std::max(bottom, top + 180 * kQrPixelsPerModule);
+    right = std::max(right, left + qrSize);
+    bottom = std::max(bottom, top + qrSize);
     vexel::test::addTextClutter(p.stamp, 77, left - 40, top - 40, right + 40, bottom + 40);
     p.empty = vexel::test::blankPage(p.stamp.rows, p.stamp.cols);
     std::fill(p.empty.pixels.begin(), p.empty.pixels.end(), 255);
     vexel::test::addTextClutter(p.empty, 77, left - 40, top - 40, right + 40, bottom + 40);
 
-    run(std::string(VEXEL_QRENCODE) + " -8 -l L -m 0 -t ASCII -r '" +
-        (dir / "payload.txt").string() + "' -o '" + (dir / "qr.txt").string() + "'");
-    std::ifstream qrText(dir / "qr.txt");
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(qrText, line);) lines.push_back(line);
     p.qr = p.empty;
-    const int modules = static_cast<int>(lines.size());
-    for (int y = 0; y < modules * kQrPixelsPerModule; ++y)
-        for (int x = 0; x < modules * kQrPixelsPerModule; ++x)
+    for (int y = 0; y < qrSize; ++y)
+        for (int x = 0; x < qrSize; ++x)
             if (lines[y / kQrPixelsPerModule][2 * (x / kQrPixelsPerModule)] == '#')
                 p.qr.at(top + y, left + x) = 0;
     fs::remove_all(dir);
