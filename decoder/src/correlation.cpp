@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <vector>
 
 #include "correlation_kernels.h"
@@ -22,6 +24,9 @@ namespace vexel {
 namespace {
 
 using kernels::Run;
+
+constexpr float kScoreGain = 127.37f;
+constexpr double kScoreOffset = 146.0;
 
 struct TemplateTerms {
     int n = 0;
@@ -86,6 +91,91 @@ TemplateTerms analyseTemplate(const uint8_t* tmpl, int n) {
         if (found == terms.patterns.end()) terms.patterns.push_back(std::move(runs));
     }
     return terms;
+}
+
+// A two-level stand-in for a template of many levels: its rows are few runs, and the distance
+// |t - t1| between the two centred templates bounds what it misses of any window's cross term.
+struct Proxy {
+    TemplateTerms terms;
+    double residual = 0;
+    std::vector<int32_t> centred;  // the full template's centred window, w * w
+};
+
+constexpr int kProxyWorthRuns = 16;
+constexpr double kProxyMaxResidualShare = 0.45;
+
+int runCount(const TemplateTerms& terms) {
+    int count = 0;
+    for (const auto& p : terms.patterns) count += static_cast<int>(p.size());
+    return count;
+}
+
+std::optional<Proxy> twoLevelProxy(const uint8_t* tmpl, int n, const TemplateTerms& full) {
+    if (runCount(full) < kProxyWorthRuns || full.constants.st <= 0) return std::nullopt;
+    const int w = full.w;
+    uint64_t sum = 0;
+    for (int i = 0; i < n * n; ++i) sum += tmpl[i];
+    const int32_t mean = static_cast<int32_t>(sum / (static_cast<uint64_t>(n) * n));
+
+    std::optional<Proxy> best;
+    double bestResidual = kProxyMaxResidualShare * std::sqrt(full.constants.st);
+    std::array<bool, 256> present{};
+    for (int i = 0; i < n * n; ++i) present[tmpl[i]] = true;
+    for (int split = 0; split < 255; ++split) {
+        if (!present[split]) continue;
+        uint64_t darkSum = 0, lightSum = 0, dark = 0;
+        for (int i = 0; i < n * n; ++i) {
+            if (tmpl[i] <= split) {
+                darkSum += tmpl[i];
+                ++dark;
+            } else {
+                lightSum += tmpl[i];
+            }
+        }
+        if (dark == 0 || dark == static_cast<uint64_t>(n) * n) continue;
+        const auto darkLevel = static_cast<uint8_t>((darkSum + dark / 2) / dark);
+        const uint64_t light = static_cast<uint64_t>(n) * n - dark;
+        const auto lightLevel = static_cast<uint8_t>((lightSum + light / 2) / light);
+        std::vector<uint8_t> twoLevel(static_cast<size_t>(n) * n);
+        uint64_t twoLevelSum = 0;
+        for (int i = 0; i < n * n; ++i) {
+            twoLevel[i] = tmpl[i] <= split ? darkLevel : lightLevel;
+            twoLevelSum += twoLevel[i];
+        }
+        const int32_t twoLevelMean =
+            static_cast<int32_t>(twoLevelSum / (static_cast<uint64_t>(n) * n));
+        double residual2 = 0;
+        for (int i = 0; i < w; ++i) {
+            for (int j = 0; j < w; ++j) {
+                const double d = (tmpl[i * n + j] - mean) - (twoLevel[i * n + j] - twoLevelMean);
+                residual2 += d * d;
+            }
+        }
+        if (std::sqrt(residual2) >= bestResidual) continue;
+        bestResidual = std::sqrt(residual2);
+        best = Proxy{analyseTemplate(twoLevel.data(), n), bestResidual, {}};
+    }
+    if (!best) return std::nullopt;
+    best->centred.resize(static_cast<size_t>(w) * w);
+    for (int i = 0; i < w; ++i)
+        for (int j = 0; j < w; ++j) best->centred[i * w + j] = tmpl[i * n + j] - mean;
+    return best;
+}
+
+// sum over the window at (x, y) of t * (p - m), modulo 2^32, with m = windowSum / (n * n).
+int32_t windowCross(const Proxy& proxy, const TemplateTerms& full, const uint8_t* image, int cols,
+                    int x, int y, uint32_t windowSum) {
+    const int w = full.w;
+    const uint32_t m = windowSum / full.constants.area;
+    uint32_t cross = 0;
+    for (int i = 0; i < w; ++i) {
+        const uint8_t* px = image + static_cast<size_t>(y + i) * cols + x;
+        const int32_t* t = proxy.centred.data() + static_cast<size_t>(i) * w;
+        for (int j = 0; j < w; ++j) {
+            cross += static_cast<uint32_t>(t[j]) * (static_cast<uint32_t>(px[j]) - m);
+        }
+    }
+    return static_cast<int32_t>(cross);
 }
 
 // Window rows [r0, r1) and window columns [c0, c0 + count) of the image.
@@ -212,13 +302,35 @@ int correlationPeaks(const uint8_t* tmpl, const uint8_t* image, int rows, int co
         const TemplateTerms terms = analyseTemplate(tmpl, n);
         if (rows - terms.w <= 0 || cols - terms.w <= 0) return 0;
         const std::vector<Tile> tiles = tilesOf(rows - terms.w, cols - terms.w);
+
+        // A window reaches minLevel only when cross >= ncc * sqrt(sw * st); ncc keeps a margin
+        // below the level's own value, so the single-precision tests miss no window.
+        const double ncc =
+            std::max(0.0, (minLevel - kScoreOffset) / static_cast<double>(kScoreGain) - 0.02);
+        const double rootSt = std::sqrt(static_cast<double>(terms.constants.st));
+        const std::optional<Proxy> proxy = twoLevelProxy(tmpl, n, terms);
+        // With the proxy: cross <= cross1 + |t - t1| * sqrt(sw).
+        const double proxyFloor = proxy ? ncc * rootSt - proxy->residual : 0.0;
+        const bool useProxy = proxy && proxyFloor > 0;
+        const TemplateTerms& filter = useProxy ? proxy->terms : terms;
+        const float keepFactor =
+            static_cast<float>(useProxy ? proxyFloor * proxyFloor : ncc * ncc * terms.constants.st);
+
         std::vector<std::vector<ScorePeak>> found(tiles.size());
         const bool done = forEachTile(tiles.size(), [&](size_t t) {
-            std::vector<kernels::Hit> hits;
-            correlateTile(terms, image, cols, tiles[t], [&](int r, const kernels::WindowRow& row) {
-                hits.clear();
-                kernels::rowPeaks(row, terms.constants, minLevel, &hits);
-                for (const auto& h : hits) found[t].push_back({tiles[t].c0 + h.column, r, h.level});
+            std::vector<kernels::Candidate> candidates;
+            correlateTile(filter, image, cols, tiles[t], [&](int r, const kernels::WindowRow& row) {
+                candidates.clear();
+                kernels::rowCandidates(row, filter.constants, keepFactor, &candidates);
+                for (const auto& candidate : candidates) {
+                    const int x = tiles[t].c0 + candidate.column;
+                    const int32_t cross = useProxy ? windowCross(*proxy, terms, image, cols, x, r,
+                                                                 row.sum[candidate.column])
+                                                   : candidate.cross;
+                    const uint8_t level =
+                        kernels::scoreByte(cross, candidate.deviation, terms.constants.st);
+                    if (level >= minLevel) found[t].push_back({x, r, level});
+                }
             });
         });
         if (!done) return 1;

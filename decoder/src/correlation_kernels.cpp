@@ -104,20 +104,18 @@ __attribute__((target("avx2"))) int rowScoresAvx2(const WindowRow& row, const Wi
     return c;
 }
 
-// Windows that might reach the level: cross > 0 and cross^2 >= theta * sw * st, tested in
-// single precision with theta well below the level's own, so no window at the level is missed.
-__attribute__((target("avx2"))) int rowPeaksAvx2(const WindowRow& row, const WindowConstants& k,
-                                                 float theta, int minLevel,
-                                                 std::vector<Hit>* hits) {
+__attribute__((target("avx2"))) int rowCandidatesAvx2(const WindowRow& row,
+                                                      const WindowConstants& k, float keepFactor,
+                                                      std::vector<Candidate>* candidates) {
     const VectorConstants v = vectorConstants(k);
-    const __m256 thetaSt = _mm256_set1_ps(theta * static_cast<float>(k.st));
+    const __m256 factor = _mm256_set1_ps(keepFactor);
     const __m256i zero = _mm256_setzero_si256();
     int c = 0;
     for (; c + 8 <= row.count; c += 8) {
         __m256i x, d;
         vectorMoments(row, v, c, &x, &d);
         const __m256 xf = _mm256_cvtepi32_ps(x);
-        const __m256 bound = _mm256_mul_ps(thetaSt, _mm256_cvtepi32_ps(d));
+        const __m256 bound = _mm256_mul_ps(factor, _mm256_cvtepi32_ps(d));
         const __m256 maybe = _mm256_and_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(x, zero)),
                                            _mm256_cmp_ps(_mm256_mul_ps(xf, xf), bound, _CMP_GE_OQ));
         int mask = _mm256_movemask_ps(maybe);
@@ -127,8 +125,7 @@ __attribute__((target("avx2"))) int rowPeaksAvx2(const WindowRow& row, const Win
         _mm256_store_si256(reinterpret_cast<__m256i*>(deviationLanes), d);
         for (; mask != 0; mask &= mask - 1) {
             const int lane = __builtin_ctz(mask);
-            const uint8_t level = scoreByte(crossLanes[lane], deviationLanes[lane], k.st);
-            if (level >= minLevel) hits->push_back({c + lane, level});
+            candidates->push_back({c + lane, crossLanes[lane], deviationLanes[lane]});
         }
     }
     return c;
@@ -287,17 +284,17 @@ void rowScores(const WindowRow& row, const WindowConstants& k, uint8_t* out) {
     }
 }
 
-void rowPeaks(const WindowRow& row, const WindowConstants& k, int minLevel,
-              std::vector<Hit>* hits) {
-    const double ncc = std::max(0.0, (minLevel - kScoreOffset) / kScoreGain - 0.02);
-    const float theta = static_cast<float>(ncc * ncc);
-    int c =
-        vectorLoops() && vectorDivisionExact(k) ? rowPeaksAvx2(row, k, theta, minLevel, hits) : 0;
+void rowCandidates(const WindowRow& row, const WindowConstants& k, float keepFactor,
+                   std::vector<Candidate>* candidates) {
+    int c = vectorLoops() && vectorDivisionExact(k)
+                ? rowCandidatesAvx2(row, k, keepFactor, candidates)
+                : 0;
     for (; c < row.count; ++c) {
         const Moments w = windowMoments(row, k, c);
-        if (w.cross <= 0) continue;
-        const uint8_t level = scoreByte(w.cross, w.deviation, k.st);
-        if (level >= minLevel) hits->push_back({c, level});
+        const float x = static_cast<float>(w.cross);
+        if (w.cross > 0 && x * x >= keepFactor * static_cast<float>(w.deviation)) {
+            candidates->push_back({c, w.cross, w.deviation});
+        }
     }
 }
 

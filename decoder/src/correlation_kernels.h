@@ -52,13 +52,16 @@ struct WindowRow {
 // out[c] = the score byte of window c.
 void rowScores(const WindowRow& row, const WindowConstants& k, uint8_t* out);
 
-struct Hit {
+struct Candidate {
     int column;
-    uint8_t level;
+    int32_t cross;
+    int32_t deviation;
 };
 
-// Appends the windows of the row whose score is at least minLevel (147 or more), in order.
-void rowPeaks(const WindowRow& row, const WindowConstants& k, int minLevel, std::vector<Hit>* hits);
+// Appends the windows of the row with cross > 0 and cross^2 >= keepFactor * deviation, with
+// their sums, in order. The test runs in single precision: callers leave a margin.
+void rowCandidates(const WindowRow& row, const WindowConstants& k, float keepFactor,
+                   std::vector<Candidate>* candidates);
 
 // ncc = cross / sqrt(sw * st) (0 when cross is 0), byte = ncc * 127.37f + 146 clamped, truncated.
 uint8_t scoreByte(int32_t cross, int32_t sw, int32_t st);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "correlation_kernels.h"
+#include "ring_templates.h"
 
 namespace {
 
@@ -165,6 +166,41 @@ TEST_P(CorrelationMatchesReference, PeaksAreTheHighScoresOfTheFullImage) {
             if (n % 2 == 0 || minLevel < 255) {
                 EXPECT_FALSE(expected.empty()) << "n=" << n << " level " << minLevel;
             }
+        }
+    }
+}
+
+TEST_P(CorrelationMatchesReference, PeaksOfTheGreyRingAmongNoisyRings) {
+    // The grey ring has many levels; its high scores are found through a two-level stand-in
+    // and then scored in full. Noisy and shifted copies put many windows near every level.
+    std::mt19937 rng(31);
+    const Bytes ring = vexel::tagRingTemplate(4);
+    const int n = vexel::templateSize(4), rows = 120, cols = 560;
+    for (int variant = 0; variant < 2; ++variant) {
+        Bytes image = variant == 0 ? Bytes(rows * cols, 250) : patchyImage(rng, rows, cols);
+        std::normal_distribution<double> noise(0, 1);
+        for (int copy = 0; copy < 48; ++copy) {
+            const int y = 3 + (copy % 4) * 28, x = 5 + (copy / 4) * 45;
+            const double sigma = 4.0 * (copy % 12);
+            for (int i = 0; i < n; ++i)
+                for (int j = 0; j < n; ++j)
+                    image[(y + i) * cols + x + j] = static_cast<uint8_t>(
+                        std::clamp(ring[i * n + j] + sigma * noise(rng), 0.0, 255.0));
+        }
+        const Bytes full = referenceCorrelation(ring, image, rows, cols, n);
+        for (int minLevel : {236, 245, 180}) {
+            std::vector<vexel::ScorePeak> peaks;
+            ASSERT_EQ(
+                vexel::correlationPeaks(ring.data(), image.data(), rows, cols, n, minLevel, &peaks),
+                0);
+            std::vector<std::array<int, 3>> expected, got;
+            for (int r = 0; r < rows; ++r)
+                for (int c = 0; c < cols; ++c)
+                    if (full[r * cols + c] >= minLevel)
+                        expected.push_back({c, r, full[r * cols + c]});
+            for (const auto& p : peaks) got.push_back({p.x, p.y, p.level});
+            EXPECT_EQ(got, expected) << "variant " << variant << " level " << minLevel;
+            EXPECT_GT(expected.size(), 20u) << "variant " << variant << " level " << minLevel;
         }
     }
 }
