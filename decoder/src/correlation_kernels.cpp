@@ -163,6 +163,30 @@ __attribute__((target("avx2"))) int rowPrefixesAvx2(const uint8_t* pixels, int w
     return j;
 }
 
+// The rows of two-level templates: up to four runs of one weight, offsets held in registers.
+template <int R>
+__attribute__((target("avx2"))) int runSumsOneWeightAvx2(const uint32_t* prefix, const Run* runs,
+                                                         uint32_t* out, int count) {
+    const uint32_t* hi[R];
+    const uint32_t* lo[R];
+    for (int k = 0; k < R; ++k) {
+        hi[k] = prefix + runs[k].end;
+        lo[k] = prefix + runs[k].begin;
+    }
+    const int32_t weight = runs[0].weight;
+    const __m256i w = _mm256_set1_epi32(weight);
+    int c = 0;
+    for (; c + 8 <= count; c += 8) {
+        __m256i total = _mm256_sub_epi32(loadAvx2(hi[0] + c), loadAvx2(lo[0] + c));
+        for (int k = 1; k < R; ++k) {
+            total =
+                _mm256_add_epi32(total, _mm256_sub_epi32(loadAvx2(hi[k] + c), loadAvx2(lo[k] + c)));
+        }
+        storeAvx2(out + c, weight == 1 ? total : _mm256_mullo_epi32(total, w));
+    }
+    return c;
+}
+
 // Runs of one weight are summed before the multiplication.
 __attribute__((target("avx2"))) int runSumsAvx2(const uint32_t* prefix, const Run* runs,
                                                 int runCount, uint32_t* out, int count) {
@@ -258,8 +282,29 @@ uint8_t scoreByte(int32_t cross, int32_t sw, int32_t st) {
     return static_cast<uint8_t>(s);
 }
 
+static int runSumsVector(const uint32_t* prefix, const Run* runs, int runCount, uint32_t* out,
+                         int count) {
+    bool oneWeight = true;
+    for (int k = 1; k < runCount; ++k) oneWeight = oneWeight && runs[k].weight == runs[0].weight;
+    if (oneWeight) {
+        switch (runCount) {
+            case 1:
+                return runSumsOneWeightAvx2<1>(prefix, runs, out, count);
+            case 2:
+                return runSumsOneWeightAvx2<2>(prefix, runs, out, count);
+            case 3:
+                return runSumsOneWeightAvx2<3>(prefix, runs, out, count);
+            case 4:
+                return runSumsOneWeightAvx2<4>(prefix, runs, out, count);
+            default:
+                break;
+        }
+    }
+    return runSumsAvx2(prefix, runs, runCount, out, count);
+}
+
 void runSums(const uint32_t* prefix, const Run* runs, int runCount, uint32_t* out, int count) {
-    const int done = vectorLoops() ? runSumsAvx2(prefix, runs, runCount, out, count) : 0;
+    const int done = vectorLoops() ? runSumsVector(prefix, runs, runCount, out, count) : 0;
     out += done;
     prefix += done;
     count -= done;
