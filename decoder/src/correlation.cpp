@@ -98,7 +98,7 @@ TemplateTerms analyseTemplate(const uint8_t* tmpl, int n) {
 struct Proxy {
     TemplateTerms terms;
     double residual = 0;
-    std::vector<int32_t> centred;  // the full template's centred window, w * w
+    std::vector<int16_t> centred;  // the full template's centred window, w * w
 };
 
 constexpr int kProxyWorthRuns = 16;
@@ -158,24 +158,17 @@ std::optional<Proxy> twoLevelProxy(const uint8_t* tmpl, int n, const TemplateTer
     if (!best) return std::nullopt;
     best->centred.resize(static_cast<size_t>(w) * w);
     for (int i = 0; i < w; ++i)
-        for (int j = 0; j < w; ++j) best->centred[i * w + j] = tmpl[i * n + j] - mean;
+        for (int j = 0; j < w; ++j)
+            best->centred[i * w + j] = static_cast<int16_t>(tmpl[i * n + j] - mean);
     return best;
 }
 
 // sum over the window at (x, y) of t * (p - m), modulo 2^32, with m = windowSum / (n * n).
 int32_t windowCross(const Proxy& proxy, const TemplateTerms& full, const uint8_t* image, int cols,
                     int x, int y, uint32_t windowSum) {
-    const int w = full.w;
     const uint32_t m = windowSum / full.constants.area;
-    uint32_t cross = 0;
-    for (int i = 0; i < w; ++i) {
-        const uint8_t* px = image + static_cast<size_t>(y + i) * cols + x;
-        const int32_t* t = proxy.centred.data() + static_cast<size_t>(i) * w;
-        for (int j = 0; j < w; ++j) {
-            cross += static_cast<uint32_t>(t[j]) * (static_cast<uint32_t>(px[j]) - m);
-        }
-    }
-    return static_cast<int32_t>(cross);
+    return kernels::windowDot(proxy.centred.data(), full.w,
+                              image + static_cast<size_t>(y) * cols + x, cols, static_cast<int>(m));
 }
 
 // Window rows [r0, r1) and window columns [c0, c0 + count) of the image.

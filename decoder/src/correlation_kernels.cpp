@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace vexel::kernels {
 namespace {
@@ -187,6 +188,50 @@ __attribute__((target("avx2"))) int runSumsOneWeightAvx2(const uint32_t* prefix,
     return c;
 }
 
+// Products of 16-bit lanes summed in pairs into 32-bit lanes: exact, as every product is at most
+// 255 * 255 in size.
+__attribute__((target("avx2"))) int windowDotAvx2(const int16_t* t, int w, const uint8_t* image,
+                                                  int stride, int mean, uint32_t* partial) {
+    const __m256i m = _mm256_set1_epi16(static_cast<int16_t>(mean));
+    const __m128i m8 = _mm_set1_epi16(static_cast<int16_t>(mean));
+    __m256i acc = _mm256_setzero_si256();
+    __m128i acc8 = _mm_setzero_si128();
+    const int wide = w - w % 16;
+    const int eights = w - w % 8;
+    const int fours = w - w % 4;
+    for (int i = 0; i < w; ++i) {
+        const uint8_t* px = image + static_cast<size_t>(i) * stride;
+        const int16_t* tr = t + static_cast<size_t>(i) * w;
+        for (int j = 0; j < wide; j += 16) {
+            const __m256i p = _mm256_sub_epi16(
+                _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(px + j))), m);
+            const __m256i tv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(tr + j));
+            acc = _mm256_add_epi32(acc, _mm256_madd_epi16(p, tv));
+        }
+        if (eights > wide) {
+            const __m128i p = _mm_sub_epi16(
+                _mm_cvtepu8_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(px + wide))),
+                m8);
+            const __m128i tv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(tr + wide));
+            acc8 = _mm_add_epi32(acc8, _mm_madd_epi16(p, tv));
+        }
+        if (fours > eights) {
+            int32_t four;
+            std::memcpy(&four, px + eights, sizeof four);
+            const __m128i p = _mm_sub_epi16(_mm_cvtepu8_epi16(_mm_cvtsi32_si128(four)), m8);
+            const __m128i tv = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(tr + eights));
+            acc8 = _mm_add_epi32(acc8, _mm_madd_epi16(p, tv));
+        }
+    }
+    alignas(32) uint32_t lanes[12];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), acc);
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes + 8), acc8);
+    uint32_t total = 0;
+    for (uint32_t v : lanes) total += v;
+    *partial = total;
+    return fours;
+}
+
 // Runs of one weight are summed before the multiplication.
 __attribute__((target("avx2"))) int runSumsAvx2(const uint32_t* prefix, const Run* runs,
                                                 int runCount, uint32_t* out, int count) {
@@ -271,6 +316,19 @@ void subtractRows(const uint32_t* pixelSums, const uint32_t* squareSums, uint32_
         sum[c] -= pixelSums[c];
         squares[c] -= squareSums[c];
     }
+}
+
+int32_t windowDot(const int16_t* t, int w, const uint8_t* image, int stride, int mean) {
+    uint32_t total = 0;
+    const int done = vectorLoops() ? windowDotAvx2(t, w, image, stride, mean, &total) : 0;
+    for (int i = 0; i < w; ++i) {
+        const uint8_t* px = image + static_cast<size_t>(i) * stride;
+        for (int j = done; j < w; ++j) {
+            total += static_cast<uint32_t>(static_cast<int32_t>(t[i * w + j])) *
+                     static_cast<uint32_t>(px[j] - mean);
+        }
+    }
+    return static_cast<int32_t>(total);
 }
 
 uint8_t scoreByte(int32_t cross, int32_t sw, int32_t st) {

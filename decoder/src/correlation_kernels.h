@@ -63,6 +63,10 @@ struct Candidate {
 void rowCandidates(const WindowRow& row, const WindowConstants& k, float keepFactor,
                    std::vector<Candidate>* candidates);
 
+// sum over a w x w window of t * (p - mean), modulo 2^32: t row-major (levels -255 ... 255),
+// the window's pixels from image with the given row stride, mean 0 ... 255.
+int32_t windowDot(const int16_t* t, int w, const uint8_t* image, int stride, int mean);
+
 // ncc = cross / sqrt(sw * st) (0 when cross is 0), byte = ncc * 127.37f + 146 clamped, truncated.
 uint8_t scoreByte(int32_t cross, int32_t sw, int32_t st);
 

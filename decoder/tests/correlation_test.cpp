@@ -205,6 +205,25 @@ TEST_P(CorrelationMatchesReference, PeaksOfTheGreyRingAmongNoisyRings) {
     }
 }
 
+TEST_P(CorrelationMatchesReference, WindowDotProducts) {
+    std::mt19937 rng(8);
+    std::uniform_int_distribution<int> level(-255, 255);
+    for (int w : {2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30, 40}) {
+        const int stride = w + 3;
+        const Bytes image = randomBytes(rng, static_cast<size_t>(w) * stride, 256);
+        std::vector<int16_t> t(static_cast<size_t>(w) * w);
+        for (auto& v : t) v = static_cast<int16_t>(level(rng));
+        for (int mean : {0, 77, 255}) {
+            int32_t expected = 0;
+            for (int i = 0; i < w; ++i)
+                for (int j = 0; j < w; ++j)
+                    expected += t[i * w + j] * (image[i * stride + j] - mean);
+            EXPECT_EQ(vexel::kernels::windowDot(t.data(), w, image.data(), stride, mean), expected)
+                << "w=" << w << " mean " << mean;
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(VectorAndPlainLoops, CorrelationMatchesReference, ::testing::Bool());
 
 TEST(Correlation, BordersAndDegenerateInputs) {
