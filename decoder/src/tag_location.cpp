@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <vector>
 
@@ -65,6 +66,7 @@ int findTagAtScale(const uint8_t* image, int rows, int cols, int restriction, in
     if (rows < 8 || cols < 8 || type < 2 || type > 6) return 3;
     const int n = templateSize(type);
     const std::vector<uint8_t> tmpl = tagRingTemplate(type);
+    if (static_cast<int64_t>(rows) * cols > std::numeric_limits<int>::max()) return 5;
     const int pixels = rows * cols;
 
     // Only the windows scoring 236 or more take part; the full score image is formed for the
@@ -128,6 +130,8 @@ int findTag(const uint8_t* grey, int height, int width, int mode, int debug,
         restriction = 2;
         mode -= 20;
     }
+    // Pixel counts are ints throughout; a picture beyond that cannot be worked on.
+    if (static_cast<int64_t>(height) * width > std::numeric_limits<int>::max() / 3) return 1;
     const int pixels = height * width;
     std::vector<uint8_t> work;
     try {
