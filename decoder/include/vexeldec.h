@@ -84,7 +84,7 @@ VEXELDEC_API int lzmaUncompress(const uint8_t* in, int inLength, uint8_t* out, i
  * outCapacity, and inLength at most 64 MiB (67,108,864). Returns -1 a pointer null; 3
  * inLength < 0 or outCapacity < inLength; 0 with *outLength = 0 for inLength 0; 1 zlib
  * cannot start; 3 inLength above 64 MiB; 2 corrupt or truncated stream; 4 the output does
- * not fit; 0 inflated. Every failure after the size checks sets *outLength to 0. */
+ * not fit; 0 inflated. Results 2, 3 and 4 after zlib has started set *outLength to 0. */
 VEXELDEC_API int zlibUncompress(const uint8_t* in, int inLength, uint8_t* out, int outCapacity,
                                 int* outLength);
 
@@ -133,8 +133,8 @@ VEXELDEC_API int ZJ_KernelConv(int k, int height, int width, int divisor, int of
 /* ---- Grey levels, histograms and gamma ---- */
 
 /* out (length bytes) = in stretched so that the darkest 0.5 % and the brightest 1 % of the
- * pixels reach the ends; in is unchanged. 1 in or out null, 3 length < 9, 4 no memory,
- * 5 levelling failed, 0 done. */
+ * pixels reach the ends; in is unchanged. 1 in or out null, 3 length < 9, 5 levelling failed
+ * (out untouched), 0 done. */
 VEXELDEC_API int ZJ_GrayAutoLevels(const uint8_t* in, int length, uint8_t* out);
 
 /* Levels each channel of an RGB image of count pixels (3*count bytes) in place, clipping

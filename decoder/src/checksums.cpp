@@ -26,7 +26,8 @@ constexpr auto kCrc32Table = reflectedTable<uint32_t>(0xEDB88320u);
 
 template <typename Word, size_t N>
 Word reflectedCrc(const std::array<Word, N>& table, Word value, std::span<const uint8_t> bytes) {
-    for (const uint8_t b : bytes) value = static_cast<Word>(table[(value ^ b) & 0xFF] ^ (value >> 8));
+    for (const uint8_t b : bytes)
+        value = static_cast<Word>(table[(value ^ b) & 0xFF] ^ (value >> 8));
     return value;
 }
 

@@ -58,8 +58,9 @@ int rgbSaturate(uint8_t* rgb, int count) {
     constexpr double k = 2.5;
     parallelFor(count, [&](int64_t i) {
         uint8_t* p = rgb + 3 * i;
-        const double r = p[0], g = p[1], b = p[2];
-        const double y = std::sqrt(0.299 * r * r + 0.587 * g * g + 0.114 * b * b);
+        // The squares are taken in integers: that keeps a grey pixel exactly grey.
+        const int r = p[0], g = p[1], b = p[2];
+        const double y = std::sqrt(0.299 * (r * r) + 0.587 * (g * g) + 0.114 * (b * b));
         for (int c = 0; c < 3; ++c) {
             const double v = y + k * (p[c] - y);
             p[c] = v > 245 ? 245 : (v < 10 ? 10 : static_cast<uint8_t>(v));

@@ -38,7 +38,8 @@ int decodeOneCodeword(std::span<uint8_t> codeword, BlockCode code, std::span<con
     return rsSyndromeWeight(code.nParity) == 0 ? 0 : 4;
 }
 
-int decodeBlocks(std::span<const uint8_t> in, const uint8_t* erasureMap, BlockCode code, uint8_t* out) {
+int decodeBlocks(std::span<const uint8_t> in, const uint8_t* erasureMap, BlockCode code,
+                 uint8_t* out) {
     const int64_t blocks = static_cast<int64_t>(in.size()) / code.n;
     std::array<uint8_t, kMaxCodewordLength> scratch{};
     std::array<int, kMaxCodewordLength> erasures{};
@@ -51,7 +52,8 @@ int decodeBlocks(std::span<const uint8_t> in, const uint8_t* erasureMap, BlockCo
             erasureCount = collectErasures({erasureMap + offset, static_cast<size_t>(code.n)},
                                            std::span<int, kMaxCodewordLength>(erasures));
         }
-        if (decodeOneCodeword(codeword, code, {erasures.data(), static_cast<size_t>(erasureCount)}) != 0) {
+        if (decodeOneCodeword(codeword, code,
+                              {erasures.data(), static_cast<size_t>(erasureCount)}) != 0) {
             return 4;
         }
         std::copy_n(codeword.begin(), code.dataLength(), out + block * code.dataLength());
@@ -72,9 +74,9 @@ extern "C" VEXELDEC_API int ECCDeInterleave(const uint8_t* in, int total, int n,
     return 0;
 }
 
-extern "C" VEXELDEC_API int ECCDecode(const uint8_t* in, int inLen, int padBytes, uint8_t n, uint8_t nParity,
-                                      uint8_t useErasures, const uint8_t* erasureMap, uint8_t* out,
-                                      int* outLen) {
+extern "C" VEXELDEC_API int ECCDecode(const uint8_t* in, int inLen, int padBytes, uint8_t n,
+                                      uint8_t nParity, uint8_t useErasures,
+                                      const uint8_t* erasureMap, uint8_t* out, int* outLen) {
     if (in == nullptr || out == nullptr || outLen == nullptr) return 1;
     if (useErasures != 0 && erasureMap == nullptr) return 1;
     if (n == 0 || nParity >= n || nParity > vexel::ReedSolomonState::kMaxParity) return 3;
@@ -83,6 +85,6 @@ extern "C" VEXELDEC_API int ECCDecode(const uint8_t* in, int inLen, int padBytes
     const vexel::BlockCode code{n, nParity};
     const int blocks = inLen / n;
     *outLen = blocks * code.dataLength() - padBytes;
-    return vexel::decodeBlocks({in, static_cast<size_t>(inLen)}, useErasures != 0 ? erasureMap : nullptr,
-                               code, out);
+    return vexel::decodeBlocks({in, static_cast<size_t>(inLen)},
+                               useErasures != 0 ? erasureMap : nullptr, code, out);
 }

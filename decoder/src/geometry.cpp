@@ -5,7 +5,7 @@
 #include <new>
 #include <vector>
 
-#include "parallel.h"
+#include "parallel_runs.h"
 
 namespace vexel {
 namespace {
@@ -60,9 +60,17 @@ int imageMirror(const uint8_t* in, uint8_t* out, int length) {
     if (length < 1) return 2;
     const int64_t last = length - 1;
     if (in == out) {
-        parallelFor(length / 2, [&](int64_t i) { std::swap(out[i], out[last - i]); });
+        parallelForRuns(length / 2, [&](int64_t begin, int64_t end) {
+            uint8_t* const p = out;
+            const int64_t top = last;
+            for (int64_t i = begin; i < end; ++i) std::swap(p[i], p[top - i]);
+        });
     } else {
-        parallelFor(length, [&](int64_t i) { out[last - i] = in[i]; });
+        parallelForRuns(length, [&](int64_t begin, int64_t end) {
+            const uint8_t* const source = in;
+            uint8_t* const target = out + last;
+            for (int64_t i = begin; i < end; ++i) target[-i] = source[i];
+        });
     }
     return 0;
 }

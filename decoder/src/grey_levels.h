@@ -16,16 +16,16 @@ void applyLookupTable(uint8_t* buffer, int length, const LookupTable& table);
 int linearStretch(uint8_t* buffer, int length, uint8_t lo, uint8_t hi, float factor);
 
 // Stretches so that the darkest dark% and the brightest bright% of the pixels fall at the ends.
-// 1 buffer null, 2 a per cent >= 99.9, 3 no memory, 4 histogram failed, 5 stretch failed,
+// 1 buffer null, 2 a per cent >= 99.9, 4 histogram failed, 5 stretch failed,
 // 0 done (also when both counts round down to 0 and nothing changes).
 int grayImageClip(uint8_t* buffer, int length, float darkPercent, float brightPercent);
 
 // Stretches between the first bins from each end that hold at least two pixels.
-// 1 buffer null, 3 no memory, 4 histogram failed, 5 stretch failed, 0 done.
+// 1 buffer null, 4 histogram failed, 5 stretch failed, 0 done.
 int grayAutoStretch(uint8_t* buffer, int length);
 
 // out = in clipped by 0.5% dark and 1% bright; in is left unchanged.
-// 1 in or out null, 3 length < 9, 4 no memory, 5 levelling failed, 0 done.
+// 1 in or out null, 3 length < 9, 5 levelling failed (out untouched), 0 done.
 int grayAutoLevels(const uint8_t* in, int length, uint8_t* out);
 
 // v = min(255, roundHalfUp(255 (v / 255)^(1 / gamma))), 0 and 255 fixed.

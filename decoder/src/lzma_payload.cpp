@@ -48,8 +48,9 @@ int uncompressLzmaPayload(std::span<const uint8_t> in, std::span<uint8_t> out, i
     SizeT produced = unpackedSize;
     SizeT consumed = in.size() - kHeaderSize;
     ELzmaStatus status = LZMA_STATUS_NOT_SPECIFIED;
-    const SRes result = LzmaDecode(out.data(), &produced, in.data() + kHeaderSize, &consumed,
-                                   in.data(), LZMA_PROPS_SIZE, LZMA_FINISH_ANY, &status, &allocator);
+    const SRes result =
+        LzmaDecode(out.data(), &produced, in.data() + kHeaderSize, &consumed, in.data(),
+                   LZMA_PROPS_SIZE, LZMA_FINISH_ANY, &status, &allocator);
     if (result != SZ_OK) {
         outLength = 0;
         return 1;

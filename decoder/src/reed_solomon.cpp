@@ -25,10 +25,10 @@ void rsErasureLocator(const ReedSolomonState& state, int nParity, Polynomial& ga
     }
 }
 
-// Sum over i = 0 .. degree of psi_i * S_(r-i).
-uint8_t rsDiscrepancy(const ReedSolomonState& state, const Polynomial& psi, int degree, int r) {
+// Sum over i = 0 .. last of psi_i * S_(r-i).
+uint8_t rsDiscrepancy(const ReedSolomonState& state, const Polynomial& psi, int last, int r) {
     uint8_t delta = 0;
-    for (int i = 0; i <= degree; ++i) delta ^= gf256::multiply(psi[i], state.syndromes[r - i]);
+    for (int i = 0; i <= last; ++i) delta ^= gf256::multiply(psi[i], state.syndromes[r - i]);
     return delta;
 }
 
@@ -41,18 +41,18 @@ void rsBerlekampMassey(ReedSolomonState& state, int nParity) {
     std::copy_n(psi.begin(), length - 1, correction.begin() + 1);  // x * Gamma
 
     int k = -1;
-    int degree = state.erasureCount;
+    int registerLength = state.erasureCount;  // L
     for (int r = state.erasureCount; r < nParity; ++r) {
-        const uint8_t delta = rsDiscrepancy(state, psi, std::min(degree, r), r);
+        const uint8_t delta = rsDiscrepancy(state, psi, std::min(registerLength, r), r);
         if (delta != 0) {
             const auto& byDelta = gf256::kTables.product[delta];
             for (int i = 0; i < length; ++i) next[i] = psi[i] ^ byDelta[correction[i]];
-            if (degree < r - k) {
-                const int newDegree = r - k;
-                k = r - degree;
+            if (registerLength < r - k) {
+                const int newLength = r - k;
+                k = r - registerLength;
                 const auto& byInverse = gf256::kTables.product[gf256::inverse(delta)];
                 for (int i = 0; i < length; ++i) correction[i] = byInverse[psi[i]];
-                degree = newDegree;
+                registerLength = newLength;
             }
             std::copy_n(next.begin(), length, psi.begin());
         }
@@ -76,7 +76,8 @@ void rsErrorEvaluator(ReedSolomonState& state, int nParity) {
     }
 }
 
-// Every r = 1 .. 255 with Lambda(alpha^r) = 0 (terms up to x^p) adds position 255 - r.
+// Every r = 1 .. 255 with Lambda(alpha^r) = 0 (terms up to x^p) adds position 255 - r; the
+// list runs from the highest position down.
 void rsChienSearch(ReedSolomonState& state, int nParity) {
     int degree = nParity;
     while (degree > 0 && state.locator[degree] == 0) --degree;
@@ -92,23 +93,42 @@ void rsChienSearch(ReedSolomonState& state, int nParity) {
     }
     const uint8_t constant = state.locator[0];
 
+    // The roots of a shortened code lie at low positions, so the search starts at position 0
+    // (r = 255) and walks r down; it stops once the degree's worth of roots is found, since
+    // there can be no more.
     state.errorCount = 0;
-    for (int r = 1; r <= 255; ++r) {
+    for (int position = 0; position < 255; ++position) {
         uint8_t sum = constant;
         for (int t = 0; t < terms; ++t) {
-            int e = power[t] + exponentStep[t];
-            if (e >= 255) e -= 255;
+            sum ^= gf256::alphaPower(power[t]);
+            int e = power[t] - exponentStep[t];
+            if (e < 0) e += 255;
             power[t] = e;
-            sum ^= gf256::alphaPower(e);
         }
         if (sum != 0) continue;
-        state.errors[state.errorCount++] = 255 - r;
-        // A polynomial of this degree has no further roots.
+        state.errors[state.errorCount++] = position;
         if (state.errorCount == degree) break;
     }
+    std::reverse(state.errors.begin(), state.errors.begin() + state.errorCount);
 }
 
 int exponentProduct(int i, int j) { return (i * j) % 255; }
+
+// S_first .. S_(first+Lanes-1) by Horner's rule from the first byte: s = s * alpha^(j+1) XOR b.
+// The syndromes are evaluated side by side so that their lookups do not wait on each other.
+template <int Lanes>
+void hornerSyndromes(std::span<const uint8_t> codeword, int first, uint8_t* syndromes) {
+    const uint8_t* byRoot[Lanes];
+    uint8_t sum[Lanes];
+    for (int k = 0; k < Lanes; ++k) {
+        byRoot[k] = gf256::kTables.product[gf256::alphaPower(first + k + 1)].data();
+        sum[k] = 0;
+    }
+    for (const uint8_t b : codeword) {
+        for (int k = 0; k < Lanes; ++k) sum[k] = byRoot[k][sum[k]] ^ b;
+    }
+    for (int k = 0; k < Lanes; ++k) syndromes[first + k] = sum[k];
+}
 
 // Forney: magnitude Omega(X^-1) / Lambda'(X^-1) at every located position.
 void rsCorrectErrors(const ReedSolomonState& state, int nParity, std::span<uint8_t> codeword) {
@@ -119,8 +139,8 @@ void rsCorrectErrors(const ReedSolomonState& state, int nParity, std::span<uint8
         uint8_t numerator = 0;
         for (int i = 0; i < 2 * nParity; ++i) {
             if (state.evaluator[i] == 0) continue;
-            numerator ^= gf256::multiply(
-                state.evaluator[i], gf256::alphaPower(exponentProduct(i, inverseLocator)));
+            numerator ^= gf256::multiply(state.evaluator[i],
+                                         gf256::alphaPower(exponentProduct(i, inverseLocator)));
         }
         uint8_t denominator = 0;
         for (int i = 1; i < 2 * nParity; i += 2) {
@@ -137,27 +157,26 @@ void rsCorrectErrors(const ReedSolomonState& state, int nParity, std::span<uint8
 ReedSolomonState& reedSolomonState() { return libraryState().reedSolomon; }
 
 void rsSyndromes(std::span<const uint8_t> codeword, int nParity) {
-    auto& syndromes = reedSolomonState().syndromes;
+    uint8_t* syndromes = reedSolomonState().syndromes.data();
     nParity = std::clamp(nParity, 0, ReedSolomonState::kMaxParity);
-    std::array<const uint8_t*, ReedSolomonState::kMaxParity> byRoot{};
-    for (int j = 0; j < nParity; ++j) {
-        syndromes[j] = 0;
-        byRoot[j] = gf256::kTables.product[gf256::alphaPower(j + 1)].data();
+    int j = 0;
+    for (; j + 8 <= nParity; j += 8) hornerSyndromes<8>(codeword, j, syndromes);
+    if (j + 4 <= nParity) {
+        hornerSyndromes<4>(codeword, j, syndromes);
+        j += 4;
     }
-    // Horner's rule from the first byte, all syndromes side by side.
-    for (const uint8_t b : codeword) {
-        for (int j = 0; j < nParity; ++j) syndromes[j] = byRoot[j][syndromes[j]] ^ b;
-    }
+    for (; j < nParity; ++j) hornerSyndromes<1>(codeword, j, syndromes);
 }
 
 int rsSyndromeWeight(int nParity) {
     const auto& syndromes = reedSolomonState().syndromes;
     nParity = std::clamp(nParity, 0, ReedSolomonState::kMaxParity);
-    return static_cast<int>(
-        std::count_if(syndromes.begin(), syndromes.begin() + nParity, [](uint8_t s) { return s != 0; }));
+    return static_cast<int>(std::count_if(syndromes.begin(), syndromes.begin() + nParity,
+                                          [](uint8_t s) { return s != 0; }));
 }
 
-int rsDecodeCodeword(std::span<uint8_t> codeword, int nParity, std::span<const int> erasurePositions) {
+int rsDecodeCodeword(std::span<uint8_t> codeword, int nParity,
+                     std::span<const int> erasurePositions) {
     const int n = static_cast<int>(codeword.size());
     if (!parityInRange(nParity) || nParity == 0) return 1;
     if (static_cast<int>(erasurePositions.size()) > nParity) return 1;

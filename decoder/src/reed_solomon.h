@@ -26,6 +26,7 @@ int rsSyndromeWeight(int nParity);
 // a correction was applied, 1 when the codeword is uncorrectable (more erasures than
 // nParity, no error located, more than nParity located, or one outside the codeword).
 // The caller checks the corrected codeword's syndromes again.
-int rsDecodeCodeword(std::span<uint8_t> codeword, int nParity, std::span<const int> erasurePositions);
+int rsDecodeCodeword(std::span<uint8_t> codeword, int nParity,
+                     std::span<const int> erasurePositions);
 
 }  // namespace vexel

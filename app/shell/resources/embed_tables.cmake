@@ -1,0 +1,16 @@
+# Writes a C++ source that holds the message tables as byte arrays.
+# Called as: cmake -DOUTPUT=<file.cpp> "-DINPUTS=<a.lng>|<b.lng>" -P embed_tables.cmake
+set(content "// Generated from the message tables; do not edit.\n#include <string_view>\n\n")
+string(APPEND content "namespace vexel::shell::embedded {\n")
+string(REPLACE "|" ";" INPUTS "${INPUTS}")
+foreach(input ${INPUTS})
+  get_filename_component(name ${input} NAME_WE)
+  file(READ ${input} hex HEX)
+  string(LENGTH "${hex}" hexLength)
+  math(EXPR size "${hexLength} / 2")
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "'\\\\x\\1'," bytes "${hex}")
+  string(APPEND content "static const char ${name}_bytes[] = {${bytes}};\n")
+  string(APPEND content "extern const std::string_view ${name}_table{${name}_bytes, ${size}};\n")
+endforeach()
+string(APPEND content "}  // namespace vexel::shell::embedded\n")
+file(WRITE ${OUTPUT} "${content}")
