@@ -156,7 +156,36 @@ VEXELDEC_API int ZJ_imageRotate(void);
 
 /* ---- Template correlation and symbol search ---- */
 
+/* Finds an n x n template (n >= 2) in a grey image of height x width by normalised
+ * cross-correlation. The score of a window is ncc * 127.37 + 146 clamped to 0 ... 255; the
+ * highest level above 226 is accepted when fewer than 6 pixels hold it, or fewer than 21 when it
+ * is above 235. Then *outPeak is that level and (*outX, *outY) the last pixel in raster order
+ * holding it: the top-left corner of the matching window of 2 * (n / 2) pixels. *outPeak is 0
+ * unless the result is 0; outX, outY and outPeak must be valid pointers.
+ * 0 found; 1 not found (*outX = *outY = 0 when the top level was too crowded); -1 grey or tmpl
+ * null; -2 height or width < n, or both < n + 1; -3 no memory; 5 the correlation failed;
+ * -5 the histogram failed. With debug non-zero the image, the template and the scores are
+ * written as raw files in the current directory. */
+VEXELDEC_API int ZJ_findSymbol(const uint8_t* grey, int height, int width, const uint8_t* tmpl,
+                               int n, int* outX, int* outY, uint8_t* outPeak, int debug);
+
 /* ---- Tag location ---- */
+
+/* Finds the tag of a stamp (the rectangle marked by four corner rings) in a picture of
+ * height x width pixels: mode 2 an RGB image (only G is read), any other mode a grey image;
+ * mode + 20 accepts no tag. The search runs at half, two-thirds, quarter, third and full
+ * resolution in this order. On 0: *outSampling is 2 (half), 4 (quarter), 3 (third) or 1
+ * (two-thirds or full); *outAngle the slope of the tag's top edge in radians, positive when its
+ * right end is lower; left, top, right, bottom the box of the four corners with a 10-pixel
+ * margin, in the picture's pixels. All six outputs are 0 unless the result is 0; all must be
+ * valid pointers.
+ * 0 found; -1 grey null; -3 height or width < 8; 1 no memory, or the green channel, the grey
+ * stretch or the two-thirds resize failed; 2 a reduction failed; 20 not found; another code is
+ * the failure of the last full-resolution attempt. With debug non-zero the reduced images, each
+ * attempt's input and its scores are written as raw files in the current directory. */
+VEXELDEC_API int ZJ_FindTag(const uint8_t* grey, int height, int width, int mode, int debug,
+                            int* outSampling, float* outAngle, int* left, int* top, int* right,
+                            int* bottom);
 
 /* ---- Marker location and rectification ---- */
 

@@ -30,6 +30,8 @@ Stamp header:
   --parity-index N         byte 9 bits 2-0 (default 3)
   --npar N                 header type 1: parity bytes per 255-byte block (default 40)
   --vertical-parity N      vertical parity blocks per group, even, 0 to 30 (types 0, 5, 6)
+  --padding N              at least N filler bytes after the payload in the last data
+                           block (fewer than one block's data bytes in all)
   --compression KIND       none, zlib or lzma (default lzma)
   --customer N             customer code, 0 to 4095 (default 0)
   --application N          application code, 0 to 255 (default 0)
@@ -77,6 +79,7 @@ Arguments parse(int argc, char** argv) {
                                                       {"parity-index", true},
                                                       {"npar", true},
                                                       {"vertical-parity", true},
+                                                      {"padding", true},
                                                       {"compression", true},
                                                       {"customer", true},
                                                       {"application", true},
@@ -167,6 +170,7 @@ int run(int argc, char** argv) {
     so.parityIndex = a.number("parity-index", 3);
     so.nparBytes = a.number("npar", 40);
     so.verticalParity = a.number("vertical-parity", 0);
+    so.minPadding = a.number("padding", 0);
     so.compression = compressionFromName(a.text("compression", "lzma"));
     so.customerCode = a.number("customer", 0);
     so.applicationCode = a.number("application", 0);

@@ -95,6 +95,7 @@ void checkOptions(const StampOptions& o) {
             "vertical parity needs header type 0, 5 or 6");
     require(o.verticalParity % 2 == 0 && o.verticalParity >= 0 && o.verticalParity <= 30,
             "vertical parity is an even count from 0 to 30");
+    require(o.minPadding >= 0 && o.minPadding <= 255, "padding 0 to 255");
     require(o.parts >= 1 && o.parts <= 255, "1 to 255 parts");
     require(o.parts == 1 || (o.rules == Rules::Program && hasMultiStampFlag(o.headerType)),
             "a document over several stamps needs header type 0 or 6");
@@ -139,8 +140,9 @@ EncodedStamp encodeOne(std::vector<uint8_t> payload, const StampOptions& o, bool
     const int dataBytes = shape.length - shape.parity;
 
     int padding = 0;
-    auto parts = splitIntoDataParts(s.payload, dataBytes, padding);
-    require(padding <= 255, "padding does not fit its header byte");
+    auto parts = splitIntoDataParts(s.payload, dataBytes, o.minPadding, padding);
+    require(padding <= dataBytes && padding <= 255,
+            "the filler bytes would spill beyond the last data block; choose less padding");
     s.dataBlocks = static_cast<int>(parts.size());
     auto all = withVerticalParity(std::move(parts), o.verticalParity);
     s.numBlocks = static_cast<int>(all.size());

@@ -108,6 +108,32 @@ TEST(BodyBlocks, EveryRowAndColumnIsACodeword) {
     }
 }
 
+TEST(BodyBlocks, RequestedPaddingStaysWithinTheLastBlock) {
+    // 100-byte blocks with 30 parity bytes: 70 data bytes per block.
+    struct Case {
+        size_t payload;
+        int asked, padding, blocks;  // padding -1: refused
+    };
+    const std::vector<Case> cases = {
+        {1000, 0, 50, 15}, {1000, 50, 50, 15}, {1000, 60, -1, 0},
+        {980, 0, 0, 14},   {980, 20, 70, 15},  {1045, 6, -1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.payload << " bytes, padding " << c.asked);
+        StampOptions o;
+        o.compression = Compression::None;
+        o.minPadding = c.asked;
+        if (c.padding < 0) {
+            EXPECT_THROW(encodeDocument(sample(c.payload), o), std::invalid_argument);
+            continue;
+        }
+        const EncodedStamp s = encodeDocument(sample(c.payload), o).front();
+        EXPECT_EQ(s.fields.padding, c.padding);
+        EXPECT_EQ(s.header[10], c.padding);
+        EXPECT_EQ(s.dataBlocks, c.blocks);
+    }
+}
+
 TEST(BodyBlocks, DocumentOverSeveralStampsJoinsBack) {
     const auto document = sample(9000);
     StampOptions o;
