@@ -24,7 +24,8 @@ Encodes FILE as a stamp and writes its picture (PNG, or PGM/PPM when PICTURE end
 .pgm/.ppm) and a JSON sidecar beside it (PICTURE with .json).
 
 Stamp header:
-  --header-type N          0 to 6 (default 6)
+  --header-type N          0 to 6 (default 6); the library layout takes 6 and 7
+                           (7: a CRC in every block and in front of the payload)
   --code-type N            module alphabet: 0, 1, 2, 5, 6, 7 (default 1)
   --block-length-index N   byte 9 bits 5-3 (default 0)
   --parity-index N         byte 9 bits 2-0 (default 3)
@@ -47,8 +48,8 @@ Picture:
   --px-per-unit N          printed layout: 2, 3 or 4 (default 2)
   --no-scale-crosses       printed layout without the scale crosses
   --quiet N                white margin around the symbol in units (default 10)
-  --page X,Y               place the printed stamp on a white A4 page at 300 dpi with
-                           its top-left corner (margin included) at pixel X,Y
+  --page X,Y               place the picture on a white A4 page at 300 dpi with its
+                           top-left corner (margin included) at pixel X,Y
   --sidecar FILE           where to write the JSON sidecar
   --help                   this text
 )";

@@ -7,11 +7,14 @@ extern "C" {
 #include <fec.h>
 }
 
+#include <algorithm>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "block_coder.h"
+#include "checksums.h"
 #include "stamp_encoder.h"
 
 namespace stampgen {
@@ -132,6 +135,37 @@ TEST(BodyBlocks, RequestedPaddingStaysWithinTheLastBlock) {
         EXPECT_EQ(s.header[10], c.padding);
         EXPECT_EQ(s.dataBlocks, c.blocks);
     }
+}
+
+TEST(BodyBlocks, CheckedBlocksOfTheLibraryLayout) {
+    const std::string digits = "123456789";
+    const std::vector<uint8_t> nine(digits.begin(), digits.end());
+    EXPECT_EQ(crc16(nine), 0x6F91);
+    EXPECT_EQ(crc32Of(nine), 0xCBF43926u);
+
+    // Block length 100, parity 10 per cent: 90 data bytes, the first two a CRC-16.
+    StampOptions o;
+    o.rules = Rules::Library;
+    o.headerType = 7;
+    o.parityIndex = 0;
+    o.compression = Compression::None;
+    const auto payload = sample(1000);
+    const EncodedStamp s = encodeDocument(payload, o).front();
+    EXPECT_EQ(s.parityBytes, 10);
+    std::vector<uint8_t> joined;
+    for (const auto& cw : s.codewords) {
+        EXPECT_EQ(corrections(cw, 10), 0);
+        const std::vector<uint8_t> rest(cw.begin() + 2, cw.begin() + 90);
+        EXPECT_EQ(cw[0] | cw[1] << 8, crc16(rest));
+        joined.insert(joined.end(), rest.begin(), rest.end());
+    }
+    // (90 - 2) x blocks - padding = payload + its 4-byte CRC-32.
+    joined.resize(joined.size() - s.fields.padding);
+    ASSERT_EQ(joined.size(), payload.size() + 4);
+    EXPECT_EQ(joined[0] | joined[1] << 8 | joined[2] << 16 | uint32_t(joined[3]) << 24,
+              crc32Of(payload));
+    EXPECT_TRUE(std::equal(payload.begin(), payload.end(), joined.begin() + 4));
+    EXPECT_EQ(s.header[1] >> 4, 7);
 }
 
 TEST(BodyBlocks, DocumentOverSeveralStampsJoinsBack) {
