@@ -137,12 +137,13 @@ TEST_F(MarkerLocation, ScannerArtefacts) {
 }
 
 // The crosses near the top corners are found also when the symbol is tilted either way, and
-// the spacing between them gives the nominal scale.
+// the spacing between them gives the nominal scale. The windows that look for them follow the
+// tilt: from 0.07 rad on, windows moved the other way miss the crosses and the scale reads 0.
 TEST_F(MarkerLocation, SmallTiltsKeepTheScale) {
     const RenderedStamp stamp = kit_.render(2);
     const double width = kOutputPixelsPerUnit * stamp.widthUnits;
     const double height = kOutputPixelsPerUnit * stamp.heightUnits;
-    for (double radians : {-0.05, -0.02, 0.02, 0.05}) {
+    for (double radians : {-0.09, -0.07, -0.05, -0.02, 0.02, 0.05, 0.07, 0.09}) {
         const double degrees = radians * 180 / M_PI;
         const Found f = findMarkers(
             kit_.scan(stamp.picture, "--rotate " + std::to_string(degrees) + " --blur 0.5"));
