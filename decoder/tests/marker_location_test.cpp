@@ -110,10 +110,8 @@ TEST_F(MarkerLocation, UprightAndTurnedStampsAtEachResolution) {
             EXPECT_EQ(f.ambiguity, 0) << what;
             EXPECT_EQ(f.scale, pixelsPerUnit == 3 ? 1500 : 1000) << what;
             // The symbol comes back upright at 4 pixels per unit, whichever way it lay.
-            const int nominalCols =
-                kOutputPixelsPerUnit * (stamp.widthUnits + 2 * kQuietUnits);
-            const int nominalRows =
-                kOutputPixelsPerUnit * (stamp.heightUnits + 2 * kQuietUnits);
+            const int nominalCols = kOutputPixelsPerUnit * (stamp.widthUnits + 2 * kQuietUnits);
+            const int nominalRows = kOutputPixelsPerUnit * (stamp.heightUnits + 2 * kQuietUnits);
             EXPECT_NEAR(f.cols, nominalCols, 2) << what;
             EXPECT_NEAR(f.rows, nominalRows, 2) << what;
             expectUprightMarkers(f, stamp, 3, what);
@@ -167,8 +165,7 @@ TEST_F(MarkerLocation, ScalesWithoutScaleCrosses) {
         ASSERT_EQ(f.result, 0) << what << ": " << describe(f);
         // No spacing can be measured: the scale reads 0 and the image keeps its size.
         EXPECT_EQ(f.scale, 0) << what;
-        EXPECT_NEAR(distance(f, 0, 1), kOutputPixelsPerUnit * stamp.widthUnits * percent / 100.0,
-                    6)
+        EXPECT_NEAR(distance(f, 0, 1), kOutputPixelsPerUnit * stamp.widthUnits * percent / 100.0, 6)
             << what << ": " << describe(f);
     }
 }
@@ -221,7 +218,8 @@ TEST_F(MarkerLocation, AmbiguityCodes) {
     };
     for (const Case& c : cases) {
         Picture p = stamp.picture;
-        for (const Paint& paint : c.added) moveCrossBlock(p, 2, topU, 0, paint.toU, paint.toV, false);
+        for (const Paint& paint : c.added)
+            moveCrossBlock(p, 2, topU, 0, paint.toU, paint.toV, false);
         if (!c.keepTop) moveCrossBlock(p, 2, 0, 0, topU, 0, true);
         if (!c.keepLeft) moveCrossBlock(p, 2, 0, 0, 0, leftV, true);
         const Found f = findMarkers(p);
@@ -334,7 +332,8 @@ TEST_F(MarkerLocation, ColourStampsCalibrateTheReferenceColours) {
             const int cx = f.x[2] - distances[k], cy = f.y[2] - 16;
             std::vector<uint8_t> patch;
             for (int r = cy - 3; r <= cy + 3; ++r) {
-                const uint8_t* row = f.colour.data() + (static_cast<size_t>(r) * f.cols + cx - 3) * 3;
+                const uint8_t* row =
+                    f.colour.data() + (static_cast<size_t>(r) * f.cols + cx - 3) * 3;
                 patch.insert(patch.end(), row, row + 7 * 3);
             }
             uint8_t colourClass = 255;

@@ -52,8 +52,8 @@ TEST(CorrectTilt, ShiftGrowsWithTheTilt) {
     };
     // theta = atan(rise / 1000) * 1.0134, rho = sqrt(2 (2 N)^2) for N = 10:
     // dx = round(2 rho cos(theta) sin(theta / 2)), dy = round(2 rho sin(theta) sin(theta / 2)).
-    for (const Case c : {Case{0, 0, 0}, Case{20, 1, 0}, Case{100, 3, 0}, Case{300, 8, 2},
-                         Case{-300, -8, 2}}) {
+    for (const Case c :
+         {Case{0, 0, 0}, Case{20, 1, 0}, Case{100, 3, 0}, Case{300, 8, 2}, Case{-300, -8, 2}}) {
         MarkerSet markers = {{{0, 0}, {1000, c.rise}, {1000, 500 + c.rise}, {0, 500}}};
         vexel::correctTilt(&markers, 10);
         EXPECT_EQ(markers[0].x, c.dx) << c.rise;

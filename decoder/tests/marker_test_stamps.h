@@ -57,8 +57,7 @@ class StampKit {
                                     extra + " > /dev/null";
         EXPECT_EQ(std::system(command.c_str()), 0) << command;
         RenderedStamp stamp;
-        const nlohmann::json sidecar =
-            nlohmann::json::parse(std::ifstream(dir_ / "stamp.json"));
+        const nlohmann::json sidecar = nlohmann::json::parse(std::ifstream(dir_ / "stamp.json"));
         const auto& symbol = sidecar["symbol"];
         for (int k = 0; k < 4; ++k)
             stamp.corners[k] = {symbol["corners"][k][0], symbol["corners"][k][1]};

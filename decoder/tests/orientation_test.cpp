@@ -105,17 +105,16 @@ TEST(OrientAreas, Refusals) {
     std::vector<uint8_t> image(static_cast<size_t>(kRows) * kCols, 0);
     int rotation = -1;
     uint8_t ambiguity = 255;
-    EXPECT_EQ(vexel::checkOrientAreas(&kMarkers, nullptr, kRows, kCols, 2, 0, &rotation,
-                                      &ambiguity),
-              1);
+    EXPECT_EQ(
+        vexel::checkOrientAreas(&kMarkers, nullptr, kRows, kCols, 2, 0, &rotation, &ambiguity), 1);
     EXPECT_EQ(rotation, 0);
     EXPECT_EQ(ambiguity, 0);
-    EXPECT_EQ(vexel::checkOrientAreas(nullptr, image.data(), kRows, kCols, 2, 0, &rotation,
-                                      &ambiguity),
-              2);
-    EXPECT_EQ(vexel::checkOrientAreas(&kMarkers, image.data(), kRows, kCols, 0, 0, &rotation,
-                                      &ambiguity),
-              3);
+    EXPECT_EQ(
+        vexel::checkOrientAreas(nullptr, image.data(), kRows, kCols, 2, 0, &rotation, &ambiguity),
+        2);
+    EXPECT_EQ(
+        vexel::checkOrientAreas(&kMarkers, image.data(), kRows, kCols, 0, 0, &rotation, &ambiguity),
+        3);
     int x, y;
     uint8_t peak;
     EXPECT_EQ(vexel::findOrientation(nullptr, 20, 20, true, &x, &y, &peak, 0), -1);
