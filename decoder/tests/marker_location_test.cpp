@@ -2,8 +2,11 @@
 // unit, turned, tilted, resized and passed through blur, noise and JPEG.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <set>
 #include <string>
 
 #include "image_test_support.h"
@@ -291,17 +294,24 @@ TEST_F(MarkerLocation, ArgumentChecks) {
 // In colour the planes are resampled to exactly the grey output size, so nothing lands past it,
 // and the patches above the bottom markers fill the reference table.
 TEST_F(MarkerLocation, ColourStampsCalibrateTheReferenceColours) {
-    for (int pixelsPerUnit : {2, 3}) {
-        const RenderedStamp stamp = kit_.render(pixelsPerUnit, "--code-type 7", true);
+    struct Case {
+        int pixelsPerUnit, degrees;
+    };
+    for (const Case c : {Case{2, 0}, Case{3, 0}, Case{2, 90}, Case{4, 270}}) {
+        const RenderedStamp stamp = kit_.render(c.pixelsPerUnit, "--code-type 7", true);
         ASSERT_EQ(stamp.picture.channels, 3);
-        Picture grey{stamp.picture.rows, stamp.picture.cols, 1, {}};
-        for (size_t i = 1; i < stamp.picture.pixels.size(); i += 3)
-            grey.pixels.push_back(stamp.picture.pixels[i]);
+        const Picture picture =
+            c.degrees == 0 ? stamp.picture
+                           : kit_.scan(stamp.picture, "--rotate " + std::to_string(c.degrees));
+        ASSERT_EQ(picture.channels, 3);
+        Picture grey{picture.rows, picture.cols, 1, {}};
+        for (size_t i = 1; i < picture.pixels.size(); i += 3)
+            grey.pixels.push_back(picture.pixels[i]);
         const Found g = findMarkers(grey);
         ASSERT_EQ(g.result, 0) << describe(g);
 
-        const Found f = findMarkers(stamp.picture, 2);
-        ASSERT_EQ(f.result, 0) << pixelsPerUnit << ": " << describe(f);
+        const Found f = findMarkers(picture, 2);
+        ASSERT_EQ(f.result, 0) << c.pixelsPerUnit << " at " << c.degrees << ": " << describe(f);
         EXPECT_EQ(f.rows, g.rows);
         EXPECT_EQ(f.cols, g.cols);
         for (int k = 0; k < 4; ++k) {
@@ -338,9 +348,71 @@ TEST_F(MarkerLocation, ColourStampsCalibrateTheReferenceColours) {
             }
             uint8_t colourClass = 255;
             ASSERT_EQ(GetImageColorCMYK(patch.data(), 7, 7, &colourClass), 0);
-            EXPECT_EQ(colourClass, expected[k]) << "entry " << k;
+            EXPECT_EQ(colourClass, expected[k])
+                << "entry " << k << ", " << c.pixelsPerUnit << " at " << c.degrees;
         }
     }
+}
+
+// Restriction flag 1 measures no scale: the library's symbol scale keeps its earlier value.
+TEST_F(MarkerLocation, RelaxedSearchKeepsTheSymbolScale) {
+    const RenderedStamp stamp = kit_.render(2);
+    int& symbolScale = vexel::libraryState().symbolScalePerMille;
+    const int saved = symbolScale;
+    symbolScale = 777;
+    const Found relaxed = findMarkers(stamp.picture, 11);
+    EXPECT_EQ(relaxed.result, 0) << describe(relaxed);
+    EXPECT_EQ(relaxed.scale, 777);
+    const Found measured = findMarkers(stamp.picture, 21);
+    EXPECT_EQ(measured.result, 0) << describe(measured);
+    EXPECT_EQ(measured.scale, 1000);
+    symbolScale = saved;
+}
+
+// With debug on the steps leave their images in the current folder, counted from 0 again on
+// every run; with debug off nothing is written.
+TEST_F(MarkerLocation, DebugDumps) {
+    namespace fs = std::filesystem;
+    const RenderedStamp stamp = kit_.render(2);
+    const fs::path previous = fs::current_path();
+    const fs::path dir = fs::temp_directory_path() / ("marker-dumps-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    fs::current_path(dir);
+    const Picture& p = stamp.picture;
+    std::vector<uint8_t> out(static_cast<size_t>(2 * p.rows + 48) * (2 * p.cols + 48));
+    int rows, cols, m[8], scale;
+    uint8_t ambiguity;
+    auto run = [&](int debug) {
+        return ZJ_ImageProcessFindMarkers(p.rows, p.cols, 1, 2, debug, p.pixels.data(), out.data(),
+                                          nullptr, &rows, &cols, &m[0], &m[1], &m[2], &m[3], &m[4],
+                                          &m[5], &m[6], &m[7], &ambiguity, &scale);
+    };
+    EXPECT_EQ(run(0), 0);
+    EXPECT_TRUE(fs::is_empty(dir));
+    auto names = [&] {
+        std::set<std::string> found;
+        for (const auto& entry : fs::directory_iterator(dir)) found.insert(entry.path().filename());
+        return found;
+    };
+    EXPECT_EQ(run(1), 0);
+    const std::set<std::string> first = names();
+    EXPECT_EQ(run(1), 0);
+    EXPECT_EQ(names(), first);
+    const std::string asPassed = "FindMarker_AsPassed-" + std::to_string(p.cols) + "(" +
+                                 std::to_string(p.cols) + ")x" + std::to_string(p.rows) + ".raw";
+    for (const std::string& name :
+         {asPassed, std::string("gamma-optimized.raw"), std::string("orientsymbol.raw"),
+          std::string("findmarkersnew_quadrant0_symbol10x10.raw"),
+          std::string("ftmarkers_quadrant3_symbol40x40.raw"),
+          "sharpened-" + std::to_string(cols) + "x" + std::to_string(rows) + ".raw"}) {
+        EXPECT_TRUE(first.count(name)) << name;
+    }
+    EXPECT_EQ(std::count_if(first.begin(), first.end(),
+                            [](const std::string& n) { return n.starts_with("doubled_"); }),
+              1);
+    EXPECT_EQ(fs::file_size(dir / asPassed), static_cast<uintmax_t>(p.rows) * p.cols);
+    fs::current_path(previous);
+    fs::remove_all(dir);
 }
 
 }  // namespace
