@@ -176,11 +176,18 @@ TEST(ColourPlanes, ChannelsAndPlanes) {
 }
 
 TEST(GeometryThreads, OneThreadAndManyGiveTheSameBytes) {
-    for (int length : {1, 2, 77, 10007}) {
+    // Lengths of many runs of pixels, odd and even.
+    for (int length : {1, 2, 77, 40009, 65536}) {
         const Bytes image = randomBytes(length, length);
+        const Bytes reversed(image.rbegin(), image.rend());
         auto [serial, parallel] = onOneThreadAndMany(
             Bytes(length), [&](Bytes& out) { ZJ_imageMirror(image.data(), out.data(), length); });
         EXPECT_EQ(serial, parallel) << length;
+        EXPECT_EQ(parallel, reversed) << length;
+        auto [serialInPlace, parallelInPlace] = onOneThreadAndMany(
+            image, [&](Bytes& buffer) { ZJ_imageMirror(buffer.data(), buffer.data(), length); });
+        EXPECT_EQ(serialInPlace, parallelInPlace) << length;
+        EXPECT_EQ(parallelInPlace, reversed) << length;
     }
     const Bytes tile = randomBytes(13 * 9, 4);
     auto [serial, parallel] = onOneThreadAndMany(Bytes(31 * 23, 0), [&](Bytes& canvas) {

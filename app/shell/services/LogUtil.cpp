@@ -78,6 +78,11 @@ bool IsOwnLogFile(std::string_view name) {
     return true;
 }
 
+void ChangeFolder(const fs::path& folder) {
+    if (::chdir(folder.c_str()) != 0)
+        throw std::system_error(errno, std::generic_category(), folder.string());
+}
+
 }  // namespace
 
 std::string FormatLogLine(std::string_view category, int kind, std::string_view text,
@@ -156,7 +161,9 @@ void InitLog() {
         fs::create_directories(s.logDir, ec);
         if (ec) throw std::system_error(ec, s.logDir.string());
     }
+    ChangeFolder(s.logDir);
     RotateLogFiles(s.logDir, std::chrono::system_clock::now());
+    ChangeFolder(platform::ProgramFolder());
 }
 
 }  // namespace vexel::shell

@@ -1,5 +1,6 @@
 #include "vexel/system/Process.h"
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -83,6 +84,78 @@ bool RunProcessAndWait(const std::filesystem::path& program,
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return true;
+}
+
+namespace {
+
+// argv for exec, built before any fork so the child only calls async-signal-safe functions.
+struct ArgumentVector {
+    ArgumentVector(const std::filesystem::path& program, const std::vector<std::string>& args)
+        : texts{program.string()} {
+        texts.insert(texts.end(), args.begin(), args.end());
+        for (auto& t : texts) pointers.push_back(t.data());
+        pointers.push_back(nullptr);
+    }
+    std::vector<std::string> texts;
+    std::vector<char*> pointers;
+};
+
+}  // namespace
+
+bool StartProcess(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                  const std::filesystem::path& workFolder) {
+    ArgumentVector argv(program, arguments);
+    const std::string folder = workFolder.string();
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0) return false;
+
+    // The intermediate child ends at once, so the program is adopted by init and reaped there.
+    const pid_t child = ::fork();
+    if (child < 0) {
+        ::close(report[0]);
+        ::close(report[1]);
+        return false;
+    }
+    if (child == 0) {
+        ::close(report[0]);
+        ::setsid();
+        const pid_t grandchild = ::fork();
+        if (grandchild == 0) {
+            for (int fd = 3; fd < 1024; ++fd)
+                if (fd != report[1]) ::close(fd);
+            int error = 0;
+            if (!folder.empty() && ::chdir(folder.c_str()) != 0) {
+                error = errno;
+            } else {
+                ::execv(argv.pointers[0], argv.pointers.data());
+                error = errno;
+            }
+            [[maybe_unused]] const auto n = ::write(report[1], &error, sizeof error);
+            ::_exit(127);
+        }
+        if (grandchild < 0) {
+            const int error = errno;
+            [[maybe_unused]] const auto n = ::write(report[1], &error, sizeof error);
+        }
+        ::_exit(0);
+    }
+    ::close(report[1]);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    // The pipe closes without data when exec succeeded.
+    int error = 0;
+    ssize_t got;
+    do {
+        got = ::read(report[0], &error, sizeof error);
+    } while (got < 0 && errno == EINTR);
+    ::close(report[0]);
+    return got == 0;
+}
+
+bool OpenWithDesktop(std::string_view target) {
+    if (target.empty()) return false;
+    return StartProcess("/usr/bin/xdg-open", {std::string(target)}, {});
 }
 
 }  // namespace vexel::platform

@@ -32,6 +32,10 @@ int numBlocksFor(int dataBlocks, int verticalParity);
 // zero filler bytes up to the end of the last part; the filler count goes to `padding`.
 std::vector<Block> splitIntoDataParts(std::span<const uint8_t> payload, int dataBytes,
                                       int minPadding, int& padding);
+inline std::vector<Block> splitIntoDataParts(std::span<const uint8_t> payload, int dataBytes,
+                                             int& padding) {
+    return splitIntoDataParts(payload, dataBytes, 0, padding);
+}
 
 // Appends the vertical parity parts of every group to the data parts.
 std::vector<Block> withVerticalParity(std::vector<Block> dataParts, int verticalParity);

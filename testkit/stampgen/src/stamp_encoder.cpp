@@ -6,8 +6,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "checksums.h"
 #include "module_packing.h"
+#include "stamp_checksums.h"
 
 namespace stampgen {
 

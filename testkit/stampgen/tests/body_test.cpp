@@ -14,7 +14,7 @@ extern "C" {
 #include <vector>
 
 #include "block_coder.h"
-#include "checksums.h"
+#include "stamp_checksums.h"
 #include "stamp_encoder.h"
 
 namespace stampgen {

@@ -46,6 +46,7 @@ class LogFileTest : public ::testing::Test {
 TEST_F(LogFileTest, InitLogCreatesTheFolderAndTakesTheBuildVersion) {
     EXPECT_TRUE(fs::is_directory(folder_ / "logs"));
     EXPECT_EQ(LogDir(), folder_ / "logs");
+    EXPECT_TRUE(fs::equivalent(fs::current_path(), platform::ProgramFolder()));
     const auto v = platform::ProgramVersion();
     EXPECT_EQ(SWVersion(), std::to_string(v[0]) + "." + std::to_string(v[1]) + "." +
                                std::to_string(v[2]) + "." + std::to_string(v[3]));

@@ -4,6 +4,7 @@
 #include <stdlib.h>
 
 #include "Scrambler.h"
+#include "scoped_environment.h"
 #include "temp_folder.h"
 #include "vexel/system/ProtectedText.h"
 
@@ -29,11 +30,12 @@ std::string Hex(std::string_view bytes) {
 class SettingsTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        ::setenv("XDG_CONFIG_HOME", (folder_ / "config").c_str(), 1);
-        ::setenv("XDG_CACHE_HOME", (folder_ / "cache").c_str(), 1);
+        env_.Set("XDG_CONFIG_HOME", (folder_ / "config").string());
+        env_.Set("XDG_CACHE_HOME", (folder_ / "cache").string());
     }
     fs::path program() const { return folder_ / "program"; }
     TempFolder folder_;
+    platform::testing::ScopedEnvironment env_;
 };
 
 TEST_F(SettingsTest, MissingFileGivesEveryDefault) {

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "WorkFiles.h"
+#include "scoped_environment.h"
 #include "temp_folder.h"
 
 namespace vexel::shell {
@@ -40,6 +41,7 @@ class WorkFilesTest : public ::testing::Test {
     fs::path envelopes() const { return folder_ / "envelopes"; }
 
     TempFolder folder_;
+    platform::testing::ScopedEnvironment env_;
     WorkFolders folders_;
     std::vector<std::string> filesToDelete_;
 };
@@ -125,7 +127,7 @@ TEST_F(WorkFilesTest, AFolderEntryThatIsNotEmptyStays) {
 TEST_F(WorkFilesTest, RefusesDangerousWorkFoldersBeforeDeletingAnything) {
     WriteTextFile(envelopes() / "temp.xml.p7m", "x");
     WriteTextFile(folder_ / "program" / "DecoderVexel.ini", "x");
-    ::setenv("HOME", (folder_ / "home").c_str(), 1);
+    env_.Set("HOME", (folder_ / "home").string());
     fs::create_directories(folder_ / "home");
     for (const fs::path& dangerous :
          {fs::path(), fs::path("/"), folder_ / "home", folder_ / "program"}) {

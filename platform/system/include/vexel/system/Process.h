@@ -17,6 +17,15 @@ bool RunProcessAndWait(const std::filesystem::path& program,
                        const std::filesystem::path& workFolder,
                        const std::function<void()>& whileWaiting);
 
+// Starts program with the arguments in workFolder and returns at once; the program runs on its
+// own and is never waited for (nor left behind as a zombie). False when it could not be
+// started.
+bool StartProcess(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                  const std::filesystem::path& workFolder);
+
+// Hands a web or mail address, or a file, to the user's desktop ("xdg-open"), without waiting.
+bool OpenWithDesktop(std::string_view target);
+
 // Splits a parameter text into arguments: blanks separate them, double quotes group blanks
 // into one argument and are removed. Nothing else is interpreted.
 std::vector<std::string> SplitParameters(std::string_view parameters);

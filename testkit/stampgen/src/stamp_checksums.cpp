@@ -1,4 +1,4 @@
-#include "checksums.h"
+#include "stamp_checksums.h"
 
 #include <zlib.h>
 
