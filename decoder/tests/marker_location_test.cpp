@@ -76,6 +76,23 @@ double distance(const Found& f, int a, int b) {
     return std::hypot(f.x[b] - f.x[a], f.y[b] - f.y[a]);
 }
 
+// Mean absolute difference of two grey output images inside the symbol, with b shifted so that
+// the top-left markers coincide.
+double meanDifference(const Found& a, const Found& b) {
+    const int dx = b.x[0] - a.x[0], dy = b.y[0] - a.y[0];
+    double sum = 0;
+    int64_t count = 0;
+    for (int r = a.y[0]; r < a.y[2]; ++r) {
+        for (int c = a.x[0]; c < a.x[2]; ++c) {
+            if (r + dy < 0 || r + dy >= b.rows || c + dx < 0 || c + dx >= b.cols) continue;
+            sum += std::abs(a.image[static_cast<size_t>(r) * a.cols + c] -
+                            b.image[static_cast<size_t>(r + dy) * b.cols + c + dx]);
+            ++count;
+        }
+    }
+    return count == 0 ? 255 : sum / count;
+}
+
 // Copies the 7 x 7-unit block at unit (fromU, fromV) of the symbol to (toU, toV), or paints it
 // white when erase is set.
 void moveCrossBlock(Picture& p, int pixelsPerUnit, int fromU, int fromV, int toU, int toV,
@@ -102,6 +119,7 @@ class MarkerLocation : public ::testing::Test {
 TEST_F(MarkerLocation, UprightAndTurnedStampsAtEachResolution) {
     for (int pixelsPerUnit : {2, 3, 4}) {
         const RenderedStamp stamp = kit_.render(pixelsPerUnit);
+        Found upright;
         for (int degrees : {0, 90, 180, 270}) {
             const Picture picture =
                 degrees == 0 ? stamp.picture
@@ -118,6 +136,13 @@ TEST_F(MarkerLocation, UprightAndTurnedStampsAtEachResolution) {
             EXPECT_NEAR(f.cols, nominalCols, 2) << what;
             EXPECT_NEAR(f.rows, nominalRows, 2) << what;
             expectUprightMarkers(f, stamp, 3, what);
+            // The rectified image of a turned picture is that of the upright one, at most
+            // shifted (the two-thirds resize rounds its sizes up).
+            if (degrees == 0) {
+                upright = f;
+            } else {
+                EXPECT_LT(meanDifference(f, upright), 0.5) << what;
+            }
         }
     }
 }
