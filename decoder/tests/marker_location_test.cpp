@@ -266,6 +266,31 @@ TEST_F(MarkerLocation, AmbiguityCodes) {
     EXPECT_EQ(turned.ambiguity, 0) << describe(turned);
 }
 
+// A symbol found at quarter resolution whose scale crosses stand too close: below 465 per
+// mille the call ends with 8 at once, leaving the scale output alone; from 465 on the picture
+// is resized with 2 x max(scale, 500) per mille and searched again (here at 1000: the same
+// crosses give 8 again), and the scale is reported.
+TEST_F(MarkerLocation, TooSmallAfterAQuarterResolutionHit) {
+    const RenderedStamp stamp = kit_.render(4);
+    const int w = stamp.widthUnits;
+    for (const int spacingUnits : {46, 47}) {
+        Picture p = stamp.picture;
+        moveCrossBlock(p, 4, 0, 0, 112, 0, true);
+        moveCrossBlock(p, 4, 0, 0, w - 119, 0, true);
+        moveCrossBlock(p, 4, 12, 0, 12 + spacingUnits, 0, false);
+        moveCrossBlock(p, 4, w - 19, 0, w - 19 - spacingUnits, 0, false);
+        const Found f = findMarkers(p);
+        const std::string what = std::to_string(spacingUnits) + " units";
+        if (spacingUnits == 46) {
+            EXPECT_EQ(f.result, 8) << what << ": " << describe(f);
+            EXPECT_EQ(f.scale, -1) << what;
+        } else {
+            EXPECT_EQ(f.result, 8) << what << ": " << describe(f);
+            EXPECT_EQ(f.scale, 470) << what;
+        }
+    }
+}
+
 // A symbol whose quiet zone was cut off: the border retry frames it with 12 pixels of paper,
 // and the markers come back in the geometry of the framed picture.
 TEST_F(MarkerLocation, SymbolTouchingTheEdge) {
