@@ -327,10 +327,14 @@ int correlationPeaks(const uint8_t* tmpl, const uint8_t* image, int rows, int co
             });
         });
         if (!done) return 1;
-        for (const auto& f : found) peaks->insert(peaks->end(), f.begin(), f.end());
-        std::sort(peaks->begin(), peaks->end(), [](const ScorePeak& a, const ScorePeak& b) {
-            return a.y != b.y ? a.y < b.y : a.x < b.x;
-        });
+        // Plain loops and pointers here: the iterator forms would leave C++ library objects
+        // among the shared library's exported symbols in unoptimised builds.
+        for (const auto& f : found)
+            for (const ScorePeak& p : f) peaks->push_back(p);
+        std::sort(peaks->data(), peaks->data() + peaks->size(),
+                  [](const ScorePeak& a, const ScorePeak& b) {
+                      return a.y != b.y ? a.y < b.y : a.x < b.x;
+                  });
         return 0;
     } catch (const std::bad_alloc&) {
         return 1;

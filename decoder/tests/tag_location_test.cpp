@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -84,6 +85,10 @@ struct StampCase {
     double left, top;
     int expectedSampling;
 };
+
+void PrintTo(const StampCase& c, std::ostream* os) {
+    *os << c.unit << " px per unit, " << c.angle << " rad, at " << c.left << "," << c.top;
+}
 
 class StampOnA4Page : public ::testing::TestWithParam<StampCase> {};
 
