@@ -24,12 +24,15 @@ Encodes FILE as a stamp and writes its picture (PNG, or PGM/PPM when PICTURE end
 .pgm/.ppm) and a JSON sidecar beside it (PICTURE with .json).
 
 Stamp header:
-  --header-type N          0 to 6 (default 6)
+  --header-type N          0 to 6 (default 6); the library layout takes 6 and 7
+                           (7: a CRC in every block and in front of the payload)
   --code-type N            module alphabet: 0, 1, 2, 5, 6, 7 (default 1)
   --block-length-index N   byte 9 bits 5-3 (default 0)
   --parity-index N         byte 9 bits 2-0 (default 3)
   --npar N                 header type 1: parity bytes per 255-byte block (default 40)
   --vertical-parity N      vertical parity blocks per group, even, 0 to 30 (types 0, 5, 6)
+  --padding N              at least N filler bytes after the payload in the last data
+                           block (fewer than one block's data bytes in all)
   --compression KIND       none, zlib or lzma (default lzma)
   --customer N             customer code, 0 to 4095 (default 0)
   --application N          application code, 0 to 255 (default 0)
@@ -45,8 +48,8 @@ Picture:
   --px-per-unit N          printed layout: 2, 3 or 4 (default 2)
   --no-scale-crosses       printed layout without the scale crosses
   --quiet N                white margin around the symbol in units (default 10)
-  --page X,Y               place the printed stamp on a white A4 page at 300 dpi with
-                           its top-left corner (margin included) at pixel X,Y
+  --page X,Y               place the picture on a white A4 page at 300 dpi with its
+                           top-left corner (margin included) at pixel X,Y
   --sidecar FILE           where to write the JSON sidecar
   --help                   this text
 )";
@@ -77,6 +80,7 @@ Arguments parse(int argc, char** argv) {
                                                       {"parity-index", true},
                                                       {"npar", true},
                                                       {"vertical-parity", true},
+                                                      {"padding", true},
                                                       {"compression", true},
                                                       {"customer", true},
                                                       {"application", true},
@@ -167,6 +171,7 @@ int run(int argc, char** argv) {
     so.parityIndex = a.number("parity-index", 3);
     so.nparBytes = a.number("npar", 40);
     so.verticalParity = a.number("vertical-parity", 0);
+    so.minPadding = a.number("padding", 0);
     so.compression = compressionFromName(a.text("compression", "lzma"));
     so.customerCode = a.number("customer", 0);
     so.applicationCode = a.number("application", 0);

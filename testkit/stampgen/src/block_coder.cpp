@@ -3,7 +3,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "reed_solomon.h"
+#include "rs_parity.h"
 #include "stamp_format.h"
 
 namespace stampgen {
@@ -42,9 +42,10 @@ int numBlocksFor(int dataBlocks, int verticalParity) {
 }
 
 std::vector<Block> splitIntoDataParts(std::span<const uint8_t> payload, int dataBytes,
-                                      int& padding) {
+                                      int minPadding, int& padding) {
     if (dataBytes < 1) throw std::invalid_argument("blocks without data bytes");
-    const int count = std::max(1, ceilDiv(static_cast<int>(payload.size()), dataBytes));
+    const int length = static_cast<int>(payload.size()) + minPadding;
+    const int count = std::max(1, ceilDiv(length, dataBytes));
     std::vector<Block> parts(count, Block(dataBytes, 0));
     for (size_t i = 0; i < payload.size(); ++i) parts[i / dataBytes][i % dataBytes] = payload[i];
     padding = count * dataBytes - static_cast<int>(payload.size());

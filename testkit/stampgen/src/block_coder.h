@@ -28,10 +28,14 @@ VerticalGroups verticalGroupsFor(int numBlocks, int verticalParity);
 // The smallest block count whose grouping leaves exactly `dataBlocks` data blocks.
 int numBlocksFor(int dataBlocks, int verticalParity);
 
-// The payload cut into data parts of `dataBytes` bytes; the last part is filled up with
-// zero bytes, whose count is returned in `padding`.
+// The payload cut into data parts of `dataBytes` bytes, followed by at least `minPadding`
+// zero filler bytes up to the end of the last part; the filler count goes to `padding`.
 std::vector<Block> splitIntoDataParts(std::span<const uint8_t> payload, int dataBytes,
-                                      int& padding);
+                                      int minPadding, int& padding);
+inline std::vector<Block> splitIntoDataParts(std::span<const uint8_t> payload, int dataBytes,
+                                             int& padding) {
+    return splitIntoDataParts(payload, dataBytes, 0, padding);
+}
 
 // Appends the vertical parity parts of every group to the data parts.
 std::vector<Block> withVerticalParity(std::vector<Block> dataParts, int verticalParity);

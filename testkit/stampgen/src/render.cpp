@@ -40,8 +40,6 @@ RenderedStamp renderStamp(const EncodedStamp& s, const RenderOptions& o) {
         p.scaleCrosses = lo.scaleCrosses;
     }
     if (o.onPage) {
-        if (o.layout != Layout::Printed)
-            throw std::invalid_argument("only the printed layout is placed on a page");
         Picture page(kA4Width300, kA4Height300, out.picture.channels());
         if (o.pageX < 0 || o.pageY < 0 || o.pageX + out.picture.width() > page.width() ||
             o.pageY + out.picture.height() > page.height())

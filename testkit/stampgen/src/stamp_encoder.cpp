@@ -7,13 +7,17 @@
 #include <string>
 
 #include "module_packing.h"
+#include "stamp_checksums.h"
 
 namespace stampgen {
 
 namespace {
 
-// The printed reader follows at least 96 header symbols per edge, which is 0.75 x columns.
+// The printed reader follows at least 96 header symbols per edge, which is 0.75 x columns;
+// its column estimate comes from the measured marker distance, so the grid chosen by
+// default keeps a few columns to spare.
 constexpr int kMinimumProgramColumns = 128;
+constexpr int kDefaultMinimumColumns = 132;
 // The library's reader needs 96 header cells of 4 pixels plus its finders: 392 pixels.
 constexpr int kMinimumLibraryWidth = 392;
 constexpr int kLibraryBorder = 17;
@@ -76,7 +80,10 @@ void checkOptions(const StampOptions& o) {
     require(o.customerCode >= 0 && o.customerCode < 4096, "customer code 0 to 4095");
     require(o.applicationCode >= 0 && o.applicationCode < 256, "application code 0 to 255");
     if (o.rules == Rules::Library) {
-        require(o.headerType == 6, "the library layout takes header type 6");
+        require(o.headerType == 6 || o.headerType == 7,
+                "the library layout takes header types 6 and 7");
+        require(o.headerType != 7 || o.verticalParity == 0,
+                "header type 7 checks a CRC in every block: no vertical parity");
         require(o.codeType == 0 || o.codeType == 1 || o.codeType == 2 || o.codeType == 6 ||
                     o.codeType == 7,
                 "the library layout takes code types 0, 1, 2, 6 and 7");
@@ -95,6 +102,7 @@ void checkOptions(const StampOptions& o) {
             "vertical parity needs header type 0, 5 or 6");
     require(o.verticalParity % 2 == 0 && o.verticalParity >= 0 && o.verticalParity <= 30,
             "vertical parity is an even count from 0 to 30");
+    require(o.minPadding >= 0 && o.minPadding <= 255, "padding 0 to 255");
     require(o.parts >= 1 && o.parts <= 255, "1 to 255 parts");
     require(o.parts == 1 || (o.rules == Rules::Program && hasMultiStampFlag(o.headerType)),
             "a document over several stamps needs header type 0 or 6");
@@ -107,7 +115,7 @@ void chooseProgramGrid(EncodedStamp& s, int bytes) {
     int cols = s.options.cols;
     if (cols == 0)
         cols =
-            std::max(kMinimumProgramColumns, static_cast<int>(std::ceil(std::sqrt(3.0 * needed))));
+            std::max(kDefaultMinimumColumns, static_cast<int>(std::ceil(std::sqrt(3.0 * needed))));
     // With 4-unit modules the two readers estimate the columns from the width differently
     // (rounded, truncated); they agree on the header length unless columns mod 3 is 2.
     if (s.options.cols == 0 && s.options.codeType == 2 && cols % 3 == 2) ++cols;
@@ -119,12 +127,26 @@ void chooseProgramGrid(EncodedStamp& s, int bytes) {
 
 void chooseLibraryGrid(EncodedStamp& s, int bytes) {
     const int codeType = s.options.codeType;
-    const int d = moduleUnits(codeType);
     s.dataModules = codeType == 6 ? 3 * bytes : ceilDiv(bytes * 8, bitsPerModule(codeType));
     int cols = std::max(s.options.cols, minimumColumns(Rules::Library, codeType));
     s.cols = cols;
     s.lines = std::max(1, ceilDiv(s.dataModules, cols));
-    (void)d;
+}
+
+// Header type 7 of the library layout: a CRC-32 of the payload in front of it, and every
+// block's data part opening with the CRC-16 of the rest of that part.
+std::vector<Block> checkedDataParts(std::span<const uint8_t> payload, int dataBytes, int minPadding,
+                                    int& padding) {
+    const uint32_t crc = crc32Of(payload);
+    std::vector<uint8_t> checked;
+    for (int i = 0; i < 4; ++i) checked.push_back(static_cast<uint8_t>(crc >> (8 * i)));
+    checked.insert(checked.end(), payload.begin(), payload.end());
+    auto parts = splitIntoDataParts(checked, dataBytes - 2, minPadding, padding);
+    for (Block& part : parts) {
+        const uint16_t c = crc16(part);
+        part.insert(part.begin(), {static_cast<uint8_t>(c & 0xFF), static_cast<uint8_t>(c >> 8)});
+    }
+    return parts;
 }
 
 EncodedStamp encodeOne(std::vector<uint8_t> payload, const StampOptions& o, bool compressed,
@@ -139,8 +161,11 @@ EncodedStamp encodeOne(std::vector<uint8_t> payload, const StampOptions& o, bool
     const int dataBytes = shape.length - shape.parity;
 
     int padding = 0;
-    auto parts = splitIntoDataParts(s.payload, dataBytes, padding);
-    require(padding <= 255, "padding does not fit its header byte");
+    const bool checked = o.headerType == 7;
+    auto parts = checked ? checkedDataParts(s.payload, dataBytes, o.minPadding, padding)
+                         : splitIntoDataParts(s.payload, dataBytes, o.minPadding, padding);
+    require(padding <= dataBytes - (checked ? 2 : 0) && padding <= 255,
+            "the filler bytes would spill beyond the last data block; choose less padding");
     s.dataBlocks = static_cast<int>(parts.size());
     auto all = withVerticalParity(std::move(parts), o.verticalParity);
     s.numBlocks = static_cast<int>(all.size());

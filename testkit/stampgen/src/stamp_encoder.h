@@ -28,6 +28,7 @@ struct StampOptions {
     int parityIndex = 3;
     int nparBytes = 40;  // header type 1
     int verticalParity = 0;
+    int minPadding = 0;  // at least this many filler bytes after the payload
     Compression compression = Compression::Lzma;
     int customerCode = 0;
     int applicationCode = 0;

@@ -3,7 +3,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "reed_solomon.h"
+#include "rs_parity.h"
 
 namespace stampgen {
 

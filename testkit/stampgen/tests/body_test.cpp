@@ -7,11 +7,14 @@ extern "C" {
 #include <fec.h>
 }
 
+#include <algorithm>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "block_coder.h"
+#include "stamp_checksums.h"
 #include "stamp_encoder.h"
 
 namespace stampgen {
@@ -106,6 +109,63 @@ TEST(BodyBlocks, EveryRowAndColumnIsACodeword) {
         back.resize(back.size() - s.fields.padding);
         EXPECT_EQ(back, payload);
     }
+}
+
+TEST(BodyBlocks, RequestedPaddingStaysWithinTheLastBlock) {
+    // 100-byte blocks with 30 parity bytes: 70 data bytes per block.
+    struct Case {
+        size_t payload;
+        int asked, padding, blocks;  // padding -1: refused
+    };
+    const std::vector<Case> cases = {
+        {1000, 0, 50, 15}, {1000, 50, 50, 15}, {1000, 60, -1, 0},
+        {980, 0, 0, 14},   {980, 20, 70, 15},  {1045, 6, -1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.payload << " bytes, padding " << c.asked);
+        StampOptions o;
+        o.compression = Compression::None;
+        o.minPadding = c.asked;
+        if (c.padding < 0) {
+            EXPECT_THROW(encodeDocument(sample(c.payload), o), std::invalid_argument);
+            continue;
+        }
+        const EncodedStamp s = encodeDocument(sample(c.payload), o).front();
+        EXPECT_EQ(s.fields.padding, c.padding);
+        EXPECT_EQ(s.header[10], c.padding);
+        EXPECT_EQ(s.dataBlocks, c.blocks);
+    }
+}
+
+TEST(BodyBlocks, CheckedBlocksOfTheLibraryLayout) {
+    const std::string digits = "123456789";
+    const std::vector<uint8_t> nine(digits.begin(), digits.end());
+    EXPECT_EQ(crc16(nine), 0x6F91);
+    EXPECT_EQ(crc32Of(nine), 0xCBF43926u);
+
+    // Block length 100, parity 10 per cent: 90 data bytes, the first two a CRC-16.
+    StampOptions o;
+    o.rules = Rules::Library;
+    o.headerType = 7;
+    o.parityIndex = 0;
+    o.compression = Compression::None;
+    const auto payload = sample(1000);
+    const EncodedStamp s = encodeDocument(payload, o).front();
+    EXPECT_EQ(s.parityBytes, 10);
+    std::vector<uint8_t> joined;
+    for (const auto& cw : s.codewords) {
+        EXPECT_EQ(corrections(cw, 10), 0);
+        const std::vector<uint8_t> rest(cw.begin() + 2, cw.begin() + 90);
+        EXPECT_EQ(cw[0] | cw[1] << 8, crc16(rest));
+        joined.insert(joined.end(), rest.begin(), rest.end());
+    }
+    // (90 - 2) x blocks - padding = payload + its 4-byte CRC-32.
+    joined.resize(joined.size() - s.fields.padding);
+    ASSERT_EQ(joined.size(), payload.size() + 4);
+    EXPECT_EQ(joined[0] | joined[1] << 8 | joined[2] << 16 | uint32_t(joined[3]) << 24,
+              crc32Of(payload));
+    EXPECT_TRUE(std::equal(payload.begin(), payload.end(), joined.begin() + 4));
+    EXPECT_EQ(s.header[1] >> 4, 7);
 }
 
 TEST(BodyBlocks, DocumentOverSeveralStampsJoinsBack) {

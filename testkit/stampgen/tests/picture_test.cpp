@@ -3,7 +3,9 @@
 #include "picture.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <vector>
@@ -22,7 +24,9 @@ std::vector<uint8_t> sample(size_t n) {
 }
 
 Picture roundTrip(const Picture& p, const std::string& name) {
-    const auto path = std::filesystem::temp_directory_path() / name;
+    // The process id keeps concurrent test runs from sharing the file.
+    const auto path =
+        std::filesystem::temp_directory_path() / (std::to_string(getpid()) + "-" + name);
     writePng(p, path);
     Picture back = readPng(path);
     std::filesystem::remove(path);
@@ -153,6 +157,56 @@ TEST(ProgramPictures, CodeTypeFiveCellsReadBack) {
         }
 }
 
+struct Box {
+    int left, top, right, bottom;  // inclusive
+};
+
+Box darkBox(const Picture& p, int below) {
+    Box b{p.width(), p.height(), -1, -1};
+    for (int y = 0; y < p.height(); ++y)
+        for (int x = 0; x < p.width(); ++x)
+            if (p.at(x, y).g < below) {
+                b.left = std::min(b.left, x);
+                b.top = std::min(b.top, y);
+                b.right = std::max(b.right, x);
+                b.bottom = std::max(b.bottom, y);
+            }
+    return b;
+}
+
+bool crossAt(const Picture& p, int x, int y) {
+    for (int r = 0; r < 7; ++r)
+        for (int c = 0; c < 7; ++c)
+            if ((p.at(x + c, y + r).g <= 50) != (kCross[r][c] == 'X')) return false;
+    return true;
+}
+
+TEST(ProgramPictures, GeneratedPictureIsUprightWithinItsContentBox) {
+    StampOptions so;
+    so.compression = Compression::None;
+    const EncodedStamp s = encodeDocument(sample(1500), so).front();
+    RenderOptions ro;
+    ro.layout = Layout::Generated;
+    const RenderedStamp r = renderStamp(s, ro);
+    // The box of the dark pixels, widened by one pixel, is the symbol: its corners are the
+    // outer corners of the rings.
+    const Box b = darkBox(r.picture, 51);
+    const int w = r.placement.symbolWidthUnits, h = r.placement.symbolHeightUnits;
+    EXPECT_EQ(b.left - 1, r.placement.symbolX);
+    EXPECT_EQ(b.top - 1, r.placement.symbolY);
+    EXPECT_EQ(b.right + 1, r.placement.symbolX + w - 1);
+    EXPECT_EQ(b.bottom + 1, r.placement.symbolY + h - 1);
+    // Crosses beside the left and top edges only, where the reader looks for them.
+    const int x0 = r.placement.symbolX, y0 = r.placement.symbolY;
+    const int cx = (w - 1) / 2, cy = (h - 1) / 2;
+    EXPECT_TRUE(crossAt(r.picture, x0, y0 + cy - 3));
+    EXPECT_TRUE(crossAt(r.picture, x0 + cx - 3, y0));
+    EXPECT_FALSE(crossAt(r.picture, x0 + w - 7, y0 + cy - 3));
+    EXPECT_FALSE(crossAt(r.picture, x0 + w - 7, y0 + cy - 2));
+    EXPECT_FALSE(crossAt(r.picture, x0 + cx - 3, y0 + h - 7));
+    EXPECT_FALSE(crossAt(r.picture, x0 + cx - 2, y0 + h - 7));
+}
+
 TEST(LibraryPictures, FindersHeaderAndCellsReadBack) {
     for (int codeType : {0, 1, 2, 6, 7}) {
         SCOPED_TRACE(testing::Message() << "code type " << codeType);
@@ -169,6 +223,11 @@ TEST(LibraryPictures, FindersHeaderAndCellsReadBack) {
         const int d = codeType == 2 ? 4 : 3;
         const int w = 17 + d * s.cols;
         EXPECT_GE(w, 392);
+        const Box b = darkBox(p, 10);  // the reader crops to the pixels darker than 10
+        EXPECT_EQ(b.left, q);
+        EXPECT_EQ(b.top, q);
+        EXPECT_EQ(b.right, q + w - 1);
+        EXPECT_EQ(b.bottom, q + r.placement.symbolHeightUnits - 1);
         for (int y = 0; y < 8; ++y)
             for (int x = 0; x < 8; ++x) {
                 ASSERT_EQ(p.at(q + x, q + y).g == 0, kLibraryFinder[y][x] == 'X');

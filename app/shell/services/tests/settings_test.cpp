@@ -35,7 +35,7 @@ class SettingsTest : public ::testing::Test {
     }
     fs::path program() const { return folder_ / "program"; }
     TempFolder folder_;
-    testing::ScopedEnvironment env_;
+    platform::testing::ScopedEnvironment env_;
 };
 
 TEST_F(SettingsTest, MissingFileGivesEveryDefault) {

@@ -64,7 +64,7 @@ TEST(RunAndWait, RefusesMissingProgramsAndOverlongCommandLines) {
 }
 
 TEST(CurrentLanguageName, NamesTheUsersLocale) {
-    testing::ScopedEnvironment env;
+    platform::testing::ScopedEnvironment env;
     env.Unset("LC_ALL");
     env.Unset("LC_MESSAGES");
     env.Set("LANG", "it_IT.UTF-8");
@@ -74,7 +74,7 @@ TEST(CurrentLanguageName, NamesTheUsersLocale) {
 }
 
 TEST(CreateInstanceMutex, MarksTheProgramAsRunningForThisUser) {
-    testing::ScopedEnvironment env;
+    platform::testing::ScopedEnvironment env;
     TempFolder folder;
     env.Set("XDG_RUNTIME_DIR", folder.path().string());
     CreateInstanceMutex("DecoderVexel");
@@ -83,7 +83,7 @@ TEST(CreateInstanceMutex, MarksTheProgramAsRunningForThisUser) {
 }
 
 TEST(RegisterScriptFileType, RegistersQuscForThisUserOnly) {
-    testing::ScopedEnvironment env;
+    platform::testing::ScopedEnvironment env;
     TempFolder folder;
     env.Set("XDG_DATA_HOME", (folder / "data").string());
     env.Set("XDG_CONFIG_HOME", (folder / "config").string());
@@ -98,7 +98,7 @@ TEST(RegisterScriptFileType, RegistersQuscForThisUserOnly) {
 }
 
 TEST(FileRoutines, CopyOpenAndFolders) {
-    testing::ScopedEnvironment env;
+    platform::testing::ScopedEnvironment env;
     TempFolder folder;
     WriteTextFile(folder / "src.txt", "new");
     WriteTextFile(folder / "dst.txt", "old");

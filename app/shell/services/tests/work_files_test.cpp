@@ -41,7 +41,7 @@ class WorkFilesTest : public ::testing::Test {
     fs::path envelopes() const { return folder_ / "envelopes"; }
 
     TempFolder folder_;
-    testing::ScopedEnvironment env_;
+    platform::testing::ScopedEnvironment env_;
     WorkFolders folders_;
     std::vector<std::string> filesToDelete_;
 };

@@ -1,4 +1,4 @@
-#include "reed_solomon.h"
+#include "rs_parity.h"
 
 extern "C" {
 #include <fec.h>

@@ -1,0 +1,82 @@
+#include "histogram.h"
+
+#include <algorithm>
+
+namespace vexel {
+namespace {
+
+bool rectangleInside(int width, int height, int x0, int y0, int x1, int y1) {
+    return std::min(x0, x1) >= 0 && std::min(y0, y1) >= 0 && std::max(x0, x1) < width &&
+           std::max(y0, y1) < height;
+}
+
+}  // namespace
+
+// Each thread counts into its own copy of the bins; the copies are added after the loop.
+int histogram256(const uint8_t* buffer, int length, Histogram* histogram) {
+    if (!buffer) return 1;
+    if (!histogram) return 2;
+    if (length < 2) return 3;
+    uint32_t counts[256] = {};
+#pragma omp parallel for schedule(static) reduction(+ : counts[:256])
+    for (int i = 0; i < length; ++i) ++counts[buffer[i]];
+    std::copy(std::begin(counts), std::end(counts), histogram->begin());
+    return 0;
+}
+
+int rectHistogram256(const uint8_t* image, int width, int height, int x0, int y0, int x1, int y1,
+                     Histogram* histogram) {
+    if (!image) return 1;
+    if (!histogram) return 2;
+    if (!rectangleInside(width, height, x0, y0, x1, y1)) return 3;
+    const int left = std::min(x0, x1), right = std::max(x0, x1);
+    const int top = std::min(y0, y1), bottom = std::max(y0, y1);
+    uint32_t counts[256] = {};
+#pragma omp parallel for schedule(static) reduction(+ : counts[:256])
+    for (int y = top; y <= bottom; ++y) {
+        const uint8_t* row = image + static_cast<int64_t>(y) * width;
+        for (int x = left; x <= right; ++x) ++counts[row[x]];
+    }
+    std::copy(std::begin(counts), std::end(counts), histogram->begin());
+    return 0;
+}
+
+int rectMean(const uint8_t* image, int width, int height, int x0, int y0, int x1, int y1,
+             double* mean) {
+    if (!image || !mean) return 1;
+    if (!rectangleInside(width, height, x0, y0, x1, y1)) return 2;
+    const int left = std::min(x0, x1), right = std::max(x0, x1);
+    const int top = std::min(y0, y1), bottom = std::max(y0, y1);
+    if (left == right || top == bottom) return 3;
+    uint64_t sum = 0;
+    for (int y = top; y < bottom; ++y) {
+        const uint8_t* row = image + static_cast<int64_t>(y) * width;
+        for (int x = left; x < right; ++x) sum += row[x];
+    }
+    *mean = static_cast<double>(sum) /
+            (static_cast<double>(right - left) * static_cast<double>(bottom - top));
+    return 0;
+}
+
+int rectLevels(const uint8_t* image, int width, int height, int x0, int y0, int x1, int y1,
+               uint8_t* black, uint8_t* white) {
+    if (!image || !black || !white) return 1;
+    if (!rectangleInside(width, height, x0, y0, x1, y1)) return 2;
+    Histogram histogram;
+    if (rectHistogram256(image, width, height, x0, y0, x1, y1, &histogram) != 0) return 4;
+    int low = 0;
+    for (uint32_t sum = 0; low < 255; ++low) {
+        sum += histogram[low];
+        if (sum >= 3) break;
+    }
+    int high = 255;
+    for (uint32_t sum = 0; high > 1; --high) {
+        sum += histogram[high];
+        if (sum >= 3) break;
+    }
+    *black = static_cast<uint8_t>(low);
+    *white = static_cast<uint8_t>(high <= low ? low + 1 : high);
+    return 0;
+}
+
+}  // namespace vexel
