@@ -188,14 +188,19 @@ TEST(Decode_Header_Trailer, NoHeaderInNoise) {
     EXPECT_EQ(decoderState().LastError, "No Header and Trailer Found");
 }
 
-TEST(Decode_Header_Trailer, BlankRowsReadAsTheAllZeroWordWhichTheParserRefuses) {
-    // Twelve zero bytes and twelve zero parity bytes form a sound word.
-    RectifiedStamp r(6, 140);
-    r.wipe(0, 0, int(r.grey[0].size()), int(r.grey.size()));
+TEST(Decode_Header_Trailer, BlankRowIsNoHeader) {
+    // A blank row reads as an all-zero word, which is sound for the error correction: it must
+    // neither be taken for a header nor hide the trailer's words.
+    RectifiedStamp blankTop(6, 140);
+    blankTop.wipe(blankTop.tl.x + 20, blankTop.tl.y + 30, blankTop.tr.x - 20, blankTop.tl.y + 60);
     HeaderValues v;
-    EXPECT_EQ(r.read(v), 1);
-    EXPECT_EQ(decoderState().HeaderType, 0);
-    EXPECT_TRUE(decoderState().AbortDecoding);
+    ASSERT_EQ(blankTop.read(v), 0) << decoderState().LastError;
+    EXPECT_EQ(v.CustomerCode, 0x2B7);
+
+    RectifiedStamp blank(6, 140);
+    blank.wipe(0, 0, int(blank.grey[0].size()), int(blank.grey.size()));
+    EXPECT_EQ(blank.read(v), 1);
+    EXPECT_EQ(decoderState().LastError, "No Header and Trailer Found");
 }
 
 TEST(Decode_Header_Trailer, WindowOutsideTheImageEndsTheReading) {
