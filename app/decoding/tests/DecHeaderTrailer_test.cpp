@@ -218,6 +218,35 @@ TEST(Decode_Header_Trailer, WindowOutsideTheImageEndsTheReading) {
     EXPECT_EQ(decoderState().LastError.rfind("Loop Error: RangeError ", 0), 0u);
 }
 
+TEST(Decode_Header_Trailer, SymbolsPerEdgeFollowTheColumnEstimate) {
+    // Level corners at (40, 40); the last window of symbol n - 1 ends at column
+    // 40 + 36 + 16 (n - 1) + 3 + 15, so an image that wide plus one holds exactly n symbols.
+    const auto reach = [](int n) { return 40 + 36 + 16 * (n - 1) + 3 + 15 + 1; };
+    struct Case {
+        int32_t estCols;
+        int width;
+        bool inside;
+    } cases[] = {
+        {260, reach(192), true}, {260, reach(192) - 1, false}, {100, reach(192), true},
+        {255, reach(144), true}, {255, reach(144) - 1, false}, {320, reach(192), false},
+        {320, reach(240), true},
+    };
+    for (const Case& c : cases) {
+        matrix_byte grey = MakeMatrix(400, c.width, 0);
+        setCorners({40, 40}, {c.width - 40, 40}, {40, 300}, {c.width - 40, 300});
+        // A box that allows no following keeps every window at its predicted place.
+        decoderState().MarkerBox.Left = 1 << 30;
+        TemplateBank bank{};
+        int worst = 0, threshold = 0;
+        BuildSymbolTemplates(0, bank, worst, threshold);
+        HeaderValues v;
+        EXPECT_EQ(
+            Decode_Header_Trailer(grey, bank, threshold, worst, 20, c.estCols, 15, 16, 3, 7, v), 1);
+        const bool rangeError = decoderState().LastError.rfind("Loop Error: RangeError", 0) == 0;
+        EXPECT_EQ(rangeError, !c.inside) << c.estCols << " " << c.width;
+    }
+}
+
 TEST(Decode_Header_Trailer, EdgeWithoutSlopeEndsTheReading) {
     RectifiedStamp r(6, 140);
     // Top-left and top-right corners on the same point: the slope is 0/0.
