@@ -156,11 +156,83 @@ VEXELDEC_API int ZJ_imageRotate(void);
 
 /* ---- Template correlation and symbol search ---- */
 
+/* Finds an n x n template (n >= 2) in a grey image of height x width by normalised
+ * cross-correlation. The score of a window is ncc * 127.37 + 146 clamped to 0 ... 255; the
+ * highest level above 226 is accepted when fewer than 6 pixels hold it, or fewer than 21 when it
+ * is above 235. Then *outPeak is that level and (*outX, *outY) the last pixel in raster order
+ * holding it: the top-left corner of the matching window of 2 * (n / 2) pixels. *outPeak is 0
+ * unless the result is 0; outX, outY and outPeak must be valid pointers.
+ * 0 found; 1 not found (*outX = *outY = 0 when the top level was too crowded); -1 grey or tmpl
+ * null; -2 height or width < n, or both < n + 1; -3 no memory; 5 the correlation failed;
+ * -5 the histogram failed. With debug non-zero the image, the template and the scores are
+ * written as raw files in the current directory. */
+VEXELDEC_API int ZJ_findSymbol(const uint8_t* grey, int height, int width, const uint8_t* tmpl,
+                               int n, int* outX, int* outY, uint8_t* outPeak, int debug);
+
 /* ---- Tag location ---- */
+
+/* Finds the tag of a stamp (the rectangle marked by four corner rings) in a picture of
+ * height x width pixels: mode 2 an RGB image (only G is read), any other mode a grey image;
+ * mode + 20 accepts no tag. The search runs at half, two-thirds, quarter, third and full
+ * resolution in this order. On 0: *outSampling is 2 (half), 4 (quarter), 3 (third) or 1
+ * (two-thirds or full); *outAngle the slope of the tag's top edge in radians, positive when its
+ * right end is lower; left, top, right, bottom the box of the four corners with a 10-pixel
+ * margin, in the picture's pixels. All six outputs are 0 unless the result is 0; all must be
+ * valid pointers.
+ * 0 found; -1 grey null; -3 height or width < 8; 1 no memory, or the green channel, the grey
+ * stretch or the two-thirds resize failed; 2 a reduction failed; 20 not found; another code is
+ * the failure of the last full-resolution attempt. With debug non-zero the reduced images, each
+ * attempt's input and its scores are written as raw files in the current directory. */
+VEXELDEC_API int ZJ_FindTag(const uint8_t* grey, int height, int width, int mode, int debug,
+                            int* outSampling, float* outAngle, int* left, int* top, int* right,
+                            int* bottom);
 
 /* ---- Marker location and rectification ---- */
 
+/* Finds the four corner markers of a symbol in a picture cropped to its tag (height rows of
+ * width pixels), turns the symbol upright, brings it to its nominal scale and writes the
+ * doubled, enhanced symbol image to outImg.
+ *  - mode: 1 grey (height x width bytes), 2 RGB (height x width pixels of R, G, B); + 10
+ *    relaxes the corner checks and skips the scale measurement, + 20 relaxes the corner checks
+ *    and keeps the measurement; with either a failing fine search keeps the coarse markers.
+ *  - markerType: 1 L-shaped corner marks, 2 rings.
+ *  - outImg: at least (2 * height + 48) x (2 * width + 48) bytes for grey, three times that
+ *    for RGB (then it receives the calibrated colour image). outColour: required for RGB, the
+ *    same size as outImg; it receives the saturated colour image before the plane enhancement.
+ *  - Outputs: *outRows x *outCols the output image (pixels); then x and y (x the column) of
+ *    the top-left, top-right, bottom-right and bottom-left markers in it; *outAmbiguity the
+ *    orientation code of the last attempt (0 settled, 1 more than two crosses, 2 guessed
+ *    between 0 and 180 degrees, 3 no cross); *outScale the symbol scale in per mille (written
+ *    unless the retries end early with 8, 11 or 12). All output pointers are required.
+ * Returns 0 found; -1 outImg or another output null; -2 img null; -4 height or bytes per row
+ * 20 or less, or mode or marker type unknown; -5 an RGB plane step or the colour calibration
+ * failed; -6 / -7 / -10 no memory or a reduction or the two-thirds resize failed; -8 RGB
+ * without outColour; 1 inversion failed; 2 no markers at any resolution; 3 orientation failed;
+ * 4 a rotation failed; 5 the enhancement failed; 6 a marker lies outside the output image
+ * (outputs written); 8 the symbol is too small (scale below 940 per mille) or a colour plane
+ * resize failed; 9 the scale resize failed; 11 no memory; 12 the fine search failed or a retry
+ * resize failed; 13 the fine search failed again after the two-thirds retry. */
+VEXELDEC_API int ZJ_ImageProcessFindMarkers(int height, int width, int mode, int markerType,
+                                            int debug, const uint8_t* img, uint8_t* outImg,
+                                            uint8_t* outColour, int* outRows, int* outCols,
+                                            int* topLeftX, int* topLeftY, int* topRightX,
+                                            int* topRightY, int* bottomRightX, int* bottomRightY,
+                                            int* bottomLeftX, int* bottomLeftY,
+                                            uint8_t* outAmbiguity, int* outScale);
+
 /* ---- Colour classification ---- */
+
+/* Colour class of an RGB patch of width x height pixels (note: width before height) against
+ * the reference colours of the last calibration: the most frequent class among its coloured
+ * pixels, 3 ... 6 a reference colour, 8 none. 0 with *outClass set; 1 rgb or outClass null or
+ * a size not positive; 2 the colour conversion failed; 3 no memory. */
+VEXELDEC_API int GetImageColorCMYK(const uint8_t* rgb, int width, int height, uint8_t* outClass);
+
+/* Colour index of one module cell (RGB, width x height pixels) for code type 7 (index 0 ... 3)
+ * or 8 (the class 3 ... 6). -1 rgbCell or outIndex null; 1 width or height below 2, or another
+ * code type; 3 no colour found (*outIndex unchanged); 0 done. */
+VEXELDEC_API int ZJ_GetSymbolColorIndex(const uint8_t* rgbCell, int width, int height,
+                                        uint8_t codeType, uint8_t* outIndex);
 
 /* ---- Pre-decode entry points ---- */
 
