@@ -152,6 +152,47 @@ VEXELDEC_API int ZJ_imageRotate(void);
 
 /* ---- Module sampling ---- */
 
+/* Templates: lastTemplate + 1 templates of 12 x 12 grey bytes, template i from byte 144 * i;
+ * the centre templates have the same layout. A template is compared with `rows` image rows
+ * (12 or 16), and rows past the twelfth are read from the bytes that follow it, so the template
+ * bank and the centre bank must carry that padding: at least 144 * lastTemplate + 12 * rows
+ * bytes each (48 bytes after the last template for 16 rows).
+ * Images: width (the row stride) before height, unlike the other whole-image functions. */
+
+/* Best template for the module near (x, y) in a grey image of stride x height: every window of
+ * rows x 12 pixels whose top-left corner is within radius of (max(x, radius), max(y, radius))
+ * and that lies inside the image, compared with every template by the sum of squared
+ * differences. flags bit 0 adds the centre templates' points at rows and columns 2, 3, 6, 7
+ * (only their non-zero points unless bit 1 is set). The first best candidate in the order dy,
+ * dx, template wins. Note the argument order: y before x.
+ * -1 a pointer null; 1 radius below 0 or lastTemplate below 0; 2 x or y below 0, or no window
+ * fits; 0 with the template index and the window's top-left corner written. */
+VEXELDEC_API int ZJ_ValutaSimbolo(int* outTemplate, int* outX, int* outY, int flags, int rows,
+                                  int lastTemplate, int radius, int y, int x, int stride,
+                                  int height, const uint8_t* grey, const uint8_t* templates,
+                                  const uint8_t* centres);
+
+/* Samples the body of a rectified symbol (grey, width x height; rgb the same picture in colour,
+ * read only for code types 7 and 8): (lastLine + 1) lines of (lastColumn + 1) modules between
+ * the markers TL, TR and BL, one value byte per module into out, line by line. Sizes are in
+ * units: unitsPerModule, headerUnits, sideUnits and marginUnits; templateRows, lastTemplate and
+ * radius as for ZJ_ValutaSimbolo. maxX and maxY bound the forward predictions; anchorX and
+ * anchorY are the first header symbol of the top pass (flags bit 2 places the first row without
+ * it). *lastIndex receives the index of the last module written; positions, when not null,
+ * receives x and y of every module (2 ints each). out holds (lastLine + 1) x (lastColumn + 1)
+ * bytes.
+ * -1 grey, templates, centres, out or lastIndex null, or rgb null for code types 7 and 8;
+ * 2 TL.x = TR.x; 1 lastColumn or lastLine below 1, lastColumn above 4094, codeType above 8,
+ * maxX or maxY not above templateRows, no template, or an empty symbol; 100 a module matched
+ * no window; 101 a colour cell could not be cropped; 102 no colour index; 0 done. */
+VEXELDEC_API int ZJ_DecodeBodyToStream(
+    const uint8_t* grey, const uint8_t* rgb, int width, int height, int lastColumn, int lastLine,
+    const uint8_t* templates, const uint8_t* centres, int unitsPerModule, int headerUnits,
+    int flags, int templateRows, int lastTemplate, int radius, int sideUnits, int marginUnits,
+    int topLeftX, int topLeftY, int topRightX, int topRightY, int bottomLeftX, int bottomLeftY,
+    int maxX, int maxY, int anchorX, int anchorY, int codeType, uint8_t* out, int* lastIndex,
+    int* positions);
+
 /* ---- Generated-image decoder ---- */
 
 /* ---- Template correlation and symbol search ---- */
