@@ -195,6 +195,23 @@ VEXELDEC_API int ZJ_DecodeBodyToStream(
 
 /* ---- Generated-image decoder ---- */
 
+/* Decodes a clean generated stamp picture (note: width before height): grey (type 0, one byte a
+ * pixel) or RGB (type 1); type 2 returns 0 at once and writes nothing. The picture is cropped to
+ * its pixels darker than 10 (for RGB judged on G); the 8 x 8 corner finders, the row of 96 header
+ * cells (4 x 4 pixels) and the body cells (3 x 3, or 4 x 4 for code type 2) are matched exactly.
+ * The header must carry header type 6 or 7; the blocks are corrected one by one, header type 7
+ * checks the CRC-16 of every block and the CRC-32 in front of the payload; a compressed payload
+ * is expanded. On 0, out holds *outLength payload bytes (at most outCapacity) and the customer
+ * and application codes are written. For the colour code types the colour reference of the
+ * library is left holding the ideal colours.
+ * -1 picture, out or an output pointer null; 3 width or height below 28, outCapacity below 1,
+ * or type above 2; 8 the expanded payload is larger than 250 times the payload; 2 any other
+ * failure (no symbol, a header refused or too large for the picture, a body that does not
+ * decode, or a payload longer than outCapacity). */
+VEXELDEC_API int SynthDecodeVexel(const uint8_t* picture, int width, int height, uint8_t type,
+                                  uint8_t* out, int outCapacity, int* outLength,
+                                  int* outCustomerCode, uint8_t* outApplicationCode, int debug);
+
 /* ---- Template correlation and symbol search ---- */
 
 /* Finds an n x n template (n >= 2) in a grey image of height x width by normalised
