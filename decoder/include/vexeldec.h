@@ -294,6 +294,45 @@ VEXELDEC_API int ZJ_GetSymbolColorIndex(const uint8_t* rgbCell, int width, int h
 
 /* ---- Pre-decode entry points ---- */
 
+/* Tag search, crop and marker search in one call on a grey picture of height x width. The
+ * picture is searched for a tag (ZJ_FindTag on a copy levelled to 10 ... 245); when one is found
+ * at half, third or quarter resolution the marker search (ZJ_ImageProcessFindMarkers, grey,
+ * markerType 1 or 2) runs on the tag's box, when none is found on the whole picture. outGrey
+ * receives the doubled symbol image, at most (2 h + 48) x (2 w + 48) bytes for the h x w image
+ * searched; outColour is passed on to the marker search. *outSampling is set to 0 first, then to
+ * the tag's sampling code (2 half, 3 third, 4 quarter), or 2 when the whole picture was
+ * searched. reserved is not read.
+ * -1 grey, outGrey or an output pointer null; -3 height or width below 8; 1 no memory; 200 the
+ * tag was found only at two-thirds or full resolution; 100 no memory for the crop; 101 the crop
+ * failed; 102 no memory for the marker search; 2 the marker search failed; 0 done, with
+ * *outRows x *outCols bytes in outGrey and the four markers (x, y in that image) written. */
+VEXELDEC_API int ZJ_PreDecode(const uint8_t* grey, int height, int width, int reserved,
+                              int markerType, int debug, int* outSampling, int* topLeftX,
+                              int* topLeftY, int* topRightX, int* topRightY, int* bottomRightX,
+                              int* bottomRightY, int* bottomLeftX, int* bottomLeftY,
+                              uint8_t* outGrey, uint8_t* outColour, int* outRows, int* outCols);
+
+/* Marker search of a picture that shows one ring-marked symbol near a known nominal size: at
+ * nominal size the symbol is 2.5 x sizeParam pixels wide and its markers lie 2 x sizeParam
+ * apart. img is height x width pixels: mode 1 grey, mode 2 RGB (then outColour is required and
+ * receives the saturated colour image, outImg the calibrated one). A picture above 1.5 times the
+ * nominal width is first shrunk; a symbol touching the edge is searched again on a frame of its
+ * brightest frequent level; a failure is retried on the picture resized to two-thirds. outImg:
+ * at least (2 h + 48) x (2 w + 48) pixels of the picture's kind. reserved is not read.
+ * -8 a mode other than 1 without outColour; 8 sizeParam below 1 or the picture narrower than 0.7
+ * times nominal; -1 outImg or an output pointer null; -2 img null; -4 height or bytes per row 20
+ * or less, or a mode other than 1 and 2; 11 no memory; 12 the first resize failed or no fine
+ * marker found; 2 the two-thirds resize failed or no markers found; otherwise the result of the
+ * marker search (3 orientation, 4 rotation, 5 enhancement, 6 a marker outside the output image,
+ * with the outputs written, 9 the scale resize, -5 a colour step); 0 done, with *outRows x
+ * *outCols pixels in outImg and the four markers (x, y in that image) written. */
+VEXELDEC_API int ZJ_SimplePreDecode(int height, int width, int reserved, int sizeParam, int mode,
+                                    int debug, const uint8_t* img, uint8_t* outImg,
+                                    uint8_t* outColour, int* outRows, int* outCols, int* topLeftX,
+                                    int* topLeftY, int* topRightX, int* topRightY,
+                                    int* bottomRightX, int* bottomRightY, int* bottomLeftX,
+                                    int* bottomLeftY);
+
 #ifdef __cplusplus
 }
 #endif
