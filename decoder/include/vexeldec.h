@@ -221,7 +221,7 @@ VEXELDEC_API int SynthDecodeVexel(const uint8_t* picture, int width, int height,
  * holding it: the top-left corner of the matching window of 2 * (n / 2) pixels. *outPeak is 0
  * unless the result is 0; outX, outY and outPeak must be valid pointers.
  * 0 found; 1 not found (*outX = *outY = 0 when the top level was too crowded); -1 grey or tmpl
- * null; -2 height or width < n, or both < n + 1; -3 no memory; 5 the correlation failed;
+ * null; -2 n below 2, height or width < n, or both < n + 1; -3 no memory; 5 the correlation failed;
  * -5 the histogram failed. With debug non-zero the image, the template and the scores are
  * written as raw files in the current directory. */
 VEXELDEC_API int ZJ_findSymbol(const uint8_t* grey, int height, int width, const uint8_t* tmpl,
