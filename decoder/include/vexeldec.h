@@ -152,7 +152,65 @@ VEXELDEC_API int ZJ_imageRotate(void);
 
 /* ---- Module sampling ---- */
 
+/* Templates: lastTemplate + 1 templates of 12 x 12 grey bytes, template i from byte 144 * i;
+ * the centre templates have the same layout. A template is compared with `rows` image rows
+ * (12 or 16), and rows past the twelfth are read from the bytes that follow it, so the template
+ * bank and the centre bank must carry that padding: at least 144 * lastTemplate + 12 * rows
+ * bytes each (48 bytes after the last template for 16 rows).
+ * Images: width (the row stride) before height, unlike the other whole-image functions. */
+
+/* Best template for the module near (x, y) in a grey image of stride x height: every window of
+ * rows x 12 pixels whose top-left corner is within radius of (max(x, radius), max(y, radius))
+ * and that lies inside the image, compared with every template by the sum of squared
+ * differences. flags bit 0 adds the centre templates' points at rows and columns 2, 3, 6, 7
+ * (only their non-zero points unless bit 1 is set). The first best candidate in the order dy,
+ * dx, template wins. Note the argument order: y before x.
+ * -1 a pointer null; 1 radius below 0 or lastTemplate below 0; 2 x or y below 0, or no window
+ * fits; 0 with the template index and the window's top-left corner written. */
+VEXELDEC_API int ZJ_ValutaSimbolo(int* outTemplate, int* outX, int* outY, int flags, int rows,
+                                  int lastTemplate, int radius, int y, int x, int stride,
+                                  int height, const uint8_t* grey, const uint8_t* templates,
+                                  const uint8_t* centres);
+
+/* Samples the body of a rectified symbol (grey, width x height; rgb the same picture in colour,
+ * read only for code types 7 and 8): (lastLine + 1) lines of (lastColumn + 1) modules between
+ * the markers TL, TR and BL, one value byte per module into out, line by line. Sizes are in
+ * units: unitsPerModule, headerUnits, sideUnits and marginUnits; templateRows, lastTemplate and
+ * radius as for ZJ_ValutaSimbolo. maxX and maxY bound the forward predictions; anchorX and
+ * anchorY are the first header symbol of the top pass (flags bit 2 places the first row without
+ * it). *lastIndex receives the index of the last module written; positions, when not null,
+ * receives x and y of every module (2 ints each). out holds (lastLine + 1) x (lastColumn + 1)
+ * bytes.
+ * -1 grey, templates, centres, out or lastIndex null, or rgb null for code types 7 and 8;
+ * 2 TL.x = TR.x; 1 lastColumn or lastLine below 1, lastColumn above 4094, codeType above 8,
+ * maxX or maxY not above templateRows, no template, or an empty symbol; 100 a module matched
+ * no window; 101 a colour cell could not be cropped; 102 no colour index; 0 done. */
+VEXELDEC_API int ZJ_DecodeBodyToStream(
+    const uint8_t* grey, const uint8_t* rgb, int width, int height, int lastColumn, int lastLine,
+    const uint8_t* templates, const uint8_t* centres, int unitsPerModule, int headerUnits,
+    int flags, int templateRows, int lastTemplate, int radius, int sideUnits, int marginUnits,
+    int topLeftX, int topLeftY, int topRightX, int topRightY, int bottomLeftX, int bottomLeftY,
+    int maxX, int maxY, int anchorX, int anchorY, int codeType, uint8_t* out, int* lastIndex,
+    int* positions);
+
 /* ---- Generated-image decoder ---- */
+
+/* Decodes a clean generated stamp picture (note: width before height): grey (type 0, one byte a
+ * pixel) or RGB (type 1); type 2 returns 0 at once and writes nothing. The picture is cropped to
+ * its pixels darker than 10 (for RGB judged on G); the 8 x 8 corner finders, the row of 96 header
+ * cells (4 x 4 pixels) and the body cells (3 x 3, or 4 x 4 for code type 2) are matched exactly.
+ * The header must carry header type 6 or 7; the blocks are corrected one by one, header type 7
+ * checks the CRC-16 of every block and the CRC-32 in front of the payload; a compressed payload
+ * is expanded. On 0, out holds *outLength payload bytes (at most outCapacity) and the customer
+ * and application codes are written. For the colour code types the colour reference of the
+ * library is left holding the ideal colours.
+ * -1 picture, out or an output pointer null; 3 width or height below 28, outCapacity below 1,
+ * or type above 2; 8 the expanded payload is larger than 250 times the payload; 2 any other
+ * failure (no symbol, a header refused or too large for the picture, a body that does not
+ * decode, or a payload longer than outCapacity). */
+VEXELDEC_API int SynthDecodeVexel(const uint8_t* picture, int width, int height, uint8_t type,
+                                  uint8_t* out, int outCapacity, int* outLength,
+                                  int* outCustomerCode, uint8_t* outApplicationCode, int debug);
 
 /* ---- Template correlation and symbol search ---- */
 
@@ -163,7 +221,7 @@ VEXELDEC_API int ZJ_imageRotate(void);
  * holding it: the top-left corner of the matching window of 2 * (n / 2) pixels. *outPeak is 0
  * unless the result is 0; outX, outY and outPeak must be valid pointers.
  * 0 found; 1 not found (*outX = *outY = 0 when the top level was too crowded); -1 grey or tmpl
- * null; -2 height or width < n, or both < n + 1; -3 no memory; 5 the correlation failed;
+ * null; -2 n below 2, height or width < n, or both < n + 1; -3 no memory; 5 the correlation failed;
  * -5 the histogram failed. With debug non-zero the image, the template and the scores are
  * written as raw files in the current directory. */
 VEXELDEC_API int ZJ_findSymbol(const uint8_t* grey, int height, int width, const uint8_t* tmpl,
@@ -235,6 +293,45 @@ VEXELDEC_API int ZJ_GetSymbolColorIndex(const uint8_t* rgbCell, int width, int h
                                         uint8_t codeType, uint8_t* outIndex);
 
 /* ---- Pre-decode entry points ---- */
+
+/* Tag search, crop and marker search in one call on a grey picture of height x width. The
+ * picture is searched for a tag (ZJ_FindTag on a copy levelled to 10 ... 245); when one is found
+ * at half, third or quarter resolution the marker search (ZJ_ImageProcessFindMarkers, grey,
+ * markerType 1 or 2) runs on the tag's box, when none is found on the whole picture. outGrey
+ * receives the doubled symbol image, at most (2 h + 48) x (2 w + 48) bytes for the h x w image
+ * searched; outColour is passed on to the marker search. *outSampling is set to 0 first, then to
+ * the tag's sampling code (2 half, 3 third, 4 quarter), or 2 when the whole picture was
+ * searched. reserved is not read.
+ * -1 grey, outGrey or an output pointer null; -3 height or width below 8; 1 no memory; 200 the
+ * tag was found only at two-thirds or full resolution; 100 no memory for the crop; 101 the crop
+ * failed; 102 no memory for the marker search; 2 the marker search failed; 0 done, with
+ * *outRows x *outCols bytes in outGrey and the four markers (x, y in that image) written. */
+VEXELDEC_API int ZJ_PreDecode(const uint8_t* grey, int height, int width, int reserved,
+                              int markerType, int debug, int* outSampling, int* topLeftX,
+                              int* topLeftY, int* topRightX, int* topRightY, int* bottomRightX,
+                              int* bottomRightY, int* bottomLeftX, int* bottomLeftY,
+                              uint8_t* outGrey, uint8_t* outColour, int* outRows, int* outCols);
+
+/* Marker search of a picture that shows one ring-marked symbol near a known nominal size: at
+ * nominal size the symbol is 2.5 x sizeParam pixels wide and its markers lie 2 x sizeParam
+ * apart. img is height x width pixels: mode 1 grey, mode 2 RGB (then outColour is required and
+ * receives the saturated colour image, outImg the calibrated one). A picture above 1.5 times the
+ * nominal width is first shrunk; a symbol touching the edge is searched again on a frame of its
+ * brightest frequent level; a failure is retried on the picture resized to two-thirds. outImg:
+ * at least (2 h + 48) x (2 w + 48) pixels of the picture's kind. reserved is not read.
+ * -8 a mode other than 1 without outColour; 8 sizeParam below 1 or the picture narrower than 0.7
+ * times nominal; -1 outImg or an output pointer null; -2 img null; -4 height or bytes per row 20
+ * or less, or a mode other than 1 and 2; 11 no memory; 12 the first resize failed or no fine
+ * marker found; 2 the two-thirds resize failed or no markers found; otherwise the result of the
+ * marker search (3 orientation, 4 rotation, 5 enhancement, 6 a marker outside the output image,
+ * with the outputs written, 9 the scale resize, -5 a colour step); 0 done, with *outRows x
+ * *outCols pixels in outImg and the four markers (x, y in that image) written. */
+VEXELDEC_API int ZJ_SimplePreDecode(int height, int width, int reserved, int sizeParam, int mode,
+                                    int debug, const uint8_t* img, uint8_t* outImg,
+                                    uint8_t* outColour, int* outRows, int* outCols, int* topLeftX,
+                                    int* topLeftY, int* topRightX, int* topRightY,
+                                    int* bottomRightX, int* bottomRightY, int* bottomLeftX,
+                                    int* bottomLeftY);
 
 #ifdef __cplusplus
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "correlation_kernels.h"
+#include "correlation_wide.h"
 
 // How the window sums are formed without visiting every template pixel:
 //   sum t*(p - m) = sum (T - base)*p + (base - mean_t)*S - m*Tw
@@ -271,6 +272,7 @@ uint8_t correlationScore(int32_t cross, int32_t sw, int32_t st) {
 
 int crossCorrelateN(const uint8_t* tmpl, const uint8_t* image, uint8_t* out, int rows, int cols,
                     int n) {
+    if (n > kLargestNarrowTemplate) return crossCorrelateWide(tmpl, image, out, rows, cols, n);
     try {
         const TemplateTerms terms = analyseTemplate(tmpl, n);
         std::memset(out, 0, static_cast<size_t>(rows) * cols);

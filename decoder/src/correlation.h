@@ -4,7 +4,8 @@
 // Window: with h = n / 2 and w = 2h, the byte at (r, c) scores the w x w window whose top-left
 // pixel is (r, c), for r < rows - w and c < cols - w; the last w rows and columns stay 0.
 // Score: ncc * 127.37f + 146, clamped to 0 .. 255 and truncated; the means are truncated integer
-// means over n * n pixels (also for odd n) and all sums are 32-bit.
+// means over n * n pixels (also for odd n) and all sums are 32-bit, or 64-bit for templates
+// above 181 (correlation_wide.h), where 32 bits no longer hold them.
 #pragma once
 
 #include <cstdint>

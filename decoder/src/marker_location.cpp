@@ -93,13 +93,13 @@ bool resize(const GreyImage& in, int perMille, GreyImage* out) {
     return true;
 }
 
+}  // namespace
+
 bool markersInside(const MarkerSet& m, int rows, int cols) {
     return m[0].x > 0 && m[0].y > 0 && m[1].x < cols && m[1].y > 0 && m[2].x < cols &&
            m[2].y < rows && m[3].x > 0 && m[3].y < rows;
 }
 
-// The colour planes turned like the grey image and resampled to exactly the output size, then
-// calibrated; the calibrated colour image goes to outImage. 0 or the search's code.
 int colourOutput(std::array<std::vector<uint8_t>, 3>& planes, int rows, int cols, int rotation,
                  int outRows, int outCols, const MarkerSet& markers,
                  const MarkerSearchRequest& req) {
@@ -145,8 +145,6 @@ int colourOutput(std::array<std::vector<uint8_t>, 3>& planes, int rows, int cols
     std::memcpy(req.outImage, merged.data(), merged.size());
     return 0;
 }
-
-}  // namespace
 
 void rotateMarkers(MarkerSet* markers, int rotation, int width, int height) {
     const MarkerSet old = *markers;

@@ -2,7 +2,9 @@
 // it to its nominal scale and handing back the doubled, enhanced symbol image.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <vector>
 
 #include "marker_set.h"
 
@@ -38,6 +40,17 @@ int findMarkers(const MarkerSearchRequest& request, MarkerSearchResult* result, 
 // scale of the library when the run ends after the retries.
 int findMarkersWithRetries(const MarkerSearchRequest& request, MarkerSearchResult* result,
                            uint8_t* ambiguity, int* scale);
+
+// True when every marker lies inside an output image of rows x cols towards its outer edges.
+bool markersInside(const MarkerSet& m, int rows, int cols);
+
+// The colour planes (rows x cols, before the turn) turned like the grey image and resampled to
+// exactly the output size, then calibrated; the calibrated colour image goes to outImage, the
+// saturated one to outColour. 0, or 4 a turn failed, 8 a resample failed, 5 no memory,
+// -5 merging or calibration failed.
+int colourOutput(std::array<std::vector<uint8_t>, 3>& planes, int rows, int cols, int rotation,
+                 int outRows, int outCols, const MarkerSet& markers,
+                 const MarkerSearchRequest& req);
 
 // Moves the markers with the turn of rotateImage applied to an image of width x height:
 // 90 counter-clockwise, 180, 270 clockwise; the order stays top-left, top-right, bottom-right,

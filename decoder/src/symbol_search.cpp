@@ -39,6 +39,7 @@ void dumpSearch(const uint8_t* image, const uint8_t* tmpl, const uint8_t* correl
 int findSymbol(int n, const uint8_t* image, int rows, int cols, const uint8_t* tmpl, bool relaxed,
                bool wantPosition, int* outX, int* outY, uint8_t* outPeak, int debug) {
     if (!image || !tmpl) return -1;
+    if (n < 2) return -2;
     if (rows < n || cols < n || (rows < n + 1 && cols < n + 1)) return -2;
     const int floor = relaxed ? 216 : 226;
     const int high = relaxed ? 225 : 235;
