@@ -8,13 +8,14 @@
 #include <vector>
 
 #include "DebugUnit.h"
+#include "vexeldec.h"
 
 namespace vexel::decoding {
 
 namespace {
 
 BodySampler& installedSampler() {
-    static BodySampler sampler = nullptr;
+    static BodySampler sampler = &ZJ_DecodeBodyToStream;
     return sampler;
 }
 

@@ -19,7 +19,7 @@ using BodySampler = int (*)(const uint8_t* grey, const uint8_t* rgb, int width, 
                             int maxX, int maxY, int anchorX, int anchorY, int codeType,
                             uint8_t* out, int* lastIndex, int* positions);
 
-// Installs the sampler DecBody_DecodeBody calls; the program installs the library's.
+// Replaces the sampler DecBody_DecodeBody calls (the library's unless a test installs another).
 void SetBodySampler(BodySampler sampler);
 
 inline constexpr int kBodyAllZero = 1;

@@ -8,18 +8,19 @@
 
 #include "DebugUnit.h"
 #include "vexel/bitmap/ImageFiles.h"
+#include "vexeldec.h"
 
 namespace vexel::decoding {
 
 namespace {
 
 TagFinder& installedTagFinder() {
-    static TagFinder finder = nullptr;
+    static TagFinder finder = &ZJ_FindTag;
     return finder;
 }
 
 MarkerFinder& installedMarkerFinder() {
-    static MarkerFinder finder = nullptr;
+    static MarkerFinder finder = &ZJ_ImageProcessFindMarkers;
     return finder;
 }
 

@@ -22,7 +22,7 @@ using MarkerFinder = int (*)(int height, int width, int mode, int markerType, in
                              int* topRightY, int* bottomRightX, int* bottomRightY, int* bottomLeftX,
                              int* bottomLeftY, uint8_t* outAmbiguity, int* outScale);
 
-// Install the searches the routines below call; the program installs the library's.
+// Replace the searches the routines below call (the library's unless a test installs others).
 void SetTagFinder(TagFinder finder);
 void SetMarkerFinder(MarkerFinder finder);
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "vexeldec.h"
+
 #include <memory>
 #include <vector>
 
@@ -119,7 +121,7 @@ class BodyAttempt : public ::testing::Test {
         s.HeaderAnchor = {40, 47};
         Build_Symbols_Matrix_39C(3, *templates, *centres);  // centre check on set points
     }
-    void TearDown() override { SetBodySampler(nullptr); }
+    void TearDown() override { SetBodySampler(&ZJ_DecodeBodyToStream); }
 
     int decode(int numCols, int numLines, int fileSizeCoded, uint8_t codeType) {
         return DecBody_DecodeBody(stream, flags, gray, 4, 6, *templates, *centres, numCols,

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "vexeldec.h"
+
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
@@ -102,9 +104,9 @@ class DecodeDriver : public ::testing::Test {
         SetBodySampler(&fakeSampler);
     }
     void TearDown() override {
-        SetTagFinder(nullptr);
-        SetMarkerFinder(nullptr);
-        SetBodySampler(nullptr);
+        SetTagFinder(&ZJ_FindTag);
+        SetMarkerFinder(&ZJ_ImageProcessFindMarkers);
+        SetBodySampler(&ZJ_DecodeBodyToStream);
         decoderState().View = nullptr;
         scene = nullptr;
     }

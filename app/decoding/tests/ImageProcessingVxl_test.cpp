@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "vexeldec.h"
+
 #include <stdexcept>
 #include <vector>
 
@@ -82,8 +84,8 @@ class ImageProcessing : public ::testing::Test {
         decoderState().SaveDebugFiles = false;
     }
     void TearDown() override {
-        SetTagFinder(nullptr);
-        SetMarkerFinder(nullptr);
+        SetTagFinder(&ZJ_FindTag);
+        SetMarkerFinder(&ZJ_ImageProcessFindMarkers);
     }
 };
 
