@@ -152,17 +152,186 @@ VEXELDEC_API int ZJ_imageRotate(void);
 
 /* ---- Module sampling ---- */
 
+/* Templates: lastTemplate + 1 templates of 12 x 12 grey bytes, template i from byte 144 * i;
+ * the centre templates have the same layout. A template is compared with `rows` image rows
+ * (12 or 16), and rows past the twelfth are read from the bytes that follow it, so the template
+ * bank and the centre bank must carry that padding: at least 144 * lastTemplate + 12 * rows
+ * bytes each (48 bytes after the last template for 16 rows).
+ * Images: width (the row stride) before height, unlike the other whole-image functions. */
+
+/* Best template for the module near (x, y) in a grey image of stride x height: every window of
+ * rows x 12 pixels whose top-left corner is within radius of (max(x, radius), max(y, radius))
+ * and that lies inside the image, compared with every template by the sum of squared
+ * differences. flags bit 0 adds the centre templates' points at rows and columns 2, 3, 6, 7
+ * (only their non-zero points unless bit 1 is set). The first best candidate in the order dy,
+ * dx, template wins. Note the argument order: y before x.
+ * -1 a pointer null; 1 radius below 0 or lastTemplate below 0; 2 x or y below 0, or no window
+ * fits; 0 with the template index and the window's top-left corner written. */
+VEXELDEC_API int ZJ_ValutaSimbolo(int* outTemplate, int* outX, int* outY, int flags, int rows,
+                                  int lastTemplate, int radius, int y, int x, int stride,
+                                  int height, const uint8_t* grey, const uint8_t* templates,
+                                  const uint8_t* centres);
+
+/* Samples the body of a rectified symbol (grey, width x height; rgb the same picture in colour,
+ * read only for code types 7 and 8): (lastLine + 1) lines of (lastColumn + 1) modules between
+ * the markers TL, TR and BL, one value byte per module into out, line by line. Sizes are in
+ * units: unitsPerModule, headerUnits, sideUnits and marginUnits; templateRows, lastTemplate and
+ * radius as for ZJ_ValutaSimbolo. maxX and maxY bound the forward predictions; anchorX and
+ * anchorY are the first header symbol of the top pass (flags bit 2 places the first row without
+ * it). *lastIndex receives the index of the last module written; positions, when not null,
+ * receives x and y of every module (2 ints each). out holds (lastLine + 1) x (lastColumn + 1)
+ * bytes.
+ * -1 grey, templates, centres, out or lastIndex null, or rgb null for code types 7 and 8;
+ * 2 TL.x = TR.x; 1 lastColumn or lastLine below 1, lastColumn above 4094, codeType above 8,
+ * maxX or maxY not above templateRows, no template, or an empty symbol; 100 a module matched
+ * no window; 101 a colour cell could not be cropped; 102 no colour index; 0 done. */
+VEXELDEC_API int ZJ_DecodeBodyToStream(
+    const uint8_t* grey, const uint8_t* rgb, int width, int height, int lastColumn, int lastLine,
+    const uint8_t* templates, const uint8_t* centres, int unitsPerModule, int headerUnits,
+    int flags, int templateRows, int lastTemplate, int radius, int sideUnits, int marginUnits,
+    int topLeftX, int topLeftY, int topRightX, int topRightY, int bottomLeftX, int bottomLeftY,
+    int maxX, int maxY, int anchorX, int anchorY, int codeType, uint8_t* out, int* lastIndex,
+    int* positions);
+
 /* ---- Generated-image decoder ---- */
+
+/* Decodes a clean generated stamp picture (note: width before height): grey (type 0, one byte a
+ * pixel) or RGB (type 1); type 2 returns 0 at once and writes nothing. The picture is cropped to
+ * its pixels darker than 10 (for RGB judged on G); the 8 x 8 corner finders, the row of 96 header
+ * cells (4 x 4 pixels) and the body cells (3 x 3, or 4 x 4 for code type 2) are matched exactly.
+ * The header must carry header type 6 or 7; the blocks are corrected one by one, header type 7
+ * checks the CRC-16 of every block and the CRC-32 in front of the payload; a compressed payload
+ * is expanded. On 0, out holds *outLength payload bytes (at most outCapacity) and the customer
+ * and application codes are written. For the colour code types the colour reference of the
+ * library is left holding the ideal colours.
+ * -1 picture, out or an output pointer null; 3 width or height below 28, outCapacity below 1,
+ * or type above 2; 8 the expanded payload is larger than 250 times the payload; 2 any other
+ * failure (no symbol, a header refused or too large for the picture, a body that does not
+ * decode, or a payload longer than outCapacity). */
+VEXELDEC_API int SynthDecodeVexel(const uint8_t* picture, int width, int height, uint8_t type,
+                                  uint8_t* out, int outCapacity, int* outLength,
+                                  int* outCustomerCode, uint8_t* outApplicationCode, int debug);
 
 /* ---- Template correlation and symbol search ---- */
 
+/* Finds an n x n template (n >= 2) in a grey image of height x width by normalised
+ * cross-correlation. The score of a window is ncc * 127.37 + 146 clamped to 0 ... 255; the
+ * highest level above 226 is accepted when fewer than 6 pixels hold it, or fewer than 21 when it
+ * is above 235. Then *outPeak is that level and (*outX, *outY) the last pixel in raster order
+ * holding it: the top-left corner of the matching window of 2 * (n / 2) pixels. *outPeak is 0
+ * unless the result is 0; outX, outY and outPeak must be valid pointers.
+ * 0 found; 1 not found (*outX = *outY = 0 when the top level was too crowded); -1 grey or tmpl
+ * null; -2 n below 2, height or width < n, or both < n + 1; -3 no memory; 5 the correlation failed;
+ * -5 the histogram failed. With debug non-zero the image, the template and the scores are
+ * written as raw files in the current directory. */
+VEXELDEC_API int ZJ_findSymbol(const uint8_t* grey, int height, int width, const uint8_t* tmpl,
+                               int n, int* outX, int* outY, uint8_t* outPeak, int debug);
+
 /* ---- Tag location ---- */
+
+/* Finds the tag of a stamp (the rectangle marked by four corner rings) in a picture of
+ * height x width pixels: mode 2 an RGB image (only G is read), any other mode a grey image;
+ * mode + 20 accepts no tag. The search runs at half, two-thirds, quarter, third and full
+ * resolution in this order. On 0: *outSampling is 2 (half), 4 (quarter), 3 (third) or 1
+ * (two-thirds or full); *outAngle the slope of the tag's top edge in radians, positive when its
+ * right end is lower; left, top, right, bottom the box of the four corners with a 10-pixel
+ * margin, in the picture's pixels. All six outputs are 0 unless the result is 0; all must be
+ * valid pointers.
+ * 0 found; -1 grey null; -3 height or width < 8; 1 no memory, or the green channel, the grey
+ * stretch or the two-thirds resize failed; 2 a reduction failed; 20 not found; another code is
+ * the failure of the last full-resolution attempt. With debug non-zero the reduced images, each
+ * attempt's input and its scores are written as raw files in the current directory. */
+VEXELDEC_API int ZJ_FindTag(const uint8_t* grey, int height, int width, int mode, int debug,
+                            int* outSampling, float* outAngle, int* left, int* top, int* right,
+                            int* bottom);
 
 /* ---- Marker location and rectification ---- */
 
+/* Finds the four corner markers of a symbol in a picture cropped to its tag (height rows of
+ * width pixels), turns the symbol upright, brings it to its nominal scale and writes the
+ * doubled, enhanced symbol image to outImg.
+ *  - mode: 1 grey (height x width bytes), 2 RGB (height x width pixels of R, G, B); + 10
+ *    relaxes the corner checks and skips the scale measurement, + 20 relaxes the corner checks
+ *    and keeps the measurement; with either a failing fine search keeps the coarse markers.
+ *  - markerType: 1 L-shaped corner marks, 2 rings.
+ *  - outImg: at least (2 * height + 48) x (2 * width + 48) bytes for grey, three times that
+ *    for RGB (then it receives the calibrated colour image). outColour: required for RGB, the
+ *    same size as outImg; it receives the saturated colour image before the plane enhancement.
+ *  - Outputs: *outRows x *outCols the output image (pixels); then x and y (x the column) of
+ *    the top-left, top-right, bottom-right and bottom-left markers in it; *outAmbiguity the
+ *    orientation code of the last attempt (0 settled, 1 more than two crosses, 2 guessed
+ *    between 0 and 180 degrees, 3 no cross); *outScale the symbol scale in per mille (written
+ *    unless the retries end early with 8, 11 or 12). All output pointers are required.
+ * Returns 0 found; -1 outImg or another output null; -2 img null; -4 height or bytes per row
+ * 20 or less, or mode or marker type unknown; -5 an RGB plane step or the colour calibration
+ * failed; -6 / -7 / -10 no memory or a reduction or the two-thirds resize failed; -8 RGB
+ * without outColour; 1 inversion failed; 2 no markers at any resolution; 3 orientation failed;
+ * 4 a rotation failed; 5 the enhancement failed; 6 a marker lies outside the output image
+ * (outputs written); 8 the symbol is too small (scale below 940 per mille) or a colour plane
+ * resize failed; 9 the scale resize failed; 11 no memory; 12 the fine search failed or a retry
+ * resize failed; 13 the fine search failed again after the two-thirds retry. */
+VEXELDEC_API int ZJ_ImageProcessFindMarkers(int height, int width, int mode, int markerType,
+                                            int debug, const uint8_t* img, uint8_t* outImg,
+                                            uint8_t* outColour, int* outRows, int* outCols,
+                                            int* topLeftX, int* topLeftY, int* topRightX,
+                                            int* topRightY, int* bottomRightX, int* bottomRightY,
+                                            int* bottomLeftX, int* bottomLeftY,
+                                            uint8_t* outAmbiguity, int* outScale);
+
 /* ---- Colour classification ---- */
 
+/* Colour class of an RGB patch of width x height pixels (note: width before height) against
+ * the reference colours of the last calibration: the most frequent class among its coloured
+ * pixels, 3 ... 6 a reference colour, 8 none. 0 with *outClass set; 1 rgb or outClass null or
+ * a size not positive; 2 the colour conversion failed; 3 no memory. */
+VEXELDEC_API int GetImageColorCMYK(const uint8_t* rgb, int width, int height, uint8_t* outClass);
+
+/* Colour index of one module cell (RGB, width x height pixels) for code type 7 (index 0 ... 3)
+ * or 8 (the class 3 ... 6). -1 rgbCell or outIndex null; 1 width or height below 2, or another
+ * code type; 3 no colour found (*outIndex unchanged); 0 done. */
+VEXELDEC_API int ZJ_GetSymbolColorIndex(const uint8_t* rgbCell, int width, int height,
+                                        uint8_t codeType, uint8_t* outIndex);
+
 /* ---- Pre-decode entry points ---- */
+
+/* Tag search, crop and marker search in one call on a grey picture of height x width. The
+ * picture is searched for a tag (ZJ_FindTag on a copy levelled to 10 ... 245); when one is found
+ * at half, third or quarter resolution the marker search (ZJ_ImageProcessFindMarkers, grey,
+ * markerType 1 or 2) runs on the tag's box, when none is found on the whole picture. outGrey
+ * receives the doubled symbol image, at most (2 h + 48) x (2 w + 48) bytes for the h x w image
+ * searched; outColour is passed on to the marker search. *outSampling is set to 0 first, then to
+ * the tag's sampling code (2 half, 3 third, 4 quarter), or 2 when the whole picture was
+ * searched. reserved is not read.
+ * -1 grey, outGrey or an output pointer null; -3 height or width below 8; 1 no memory; 200 the
+ * tag was found only at two-thirds or full resolution; 100 no memory for the crop; 101 the crop
+ * failed; 102 no memory for the marker search; 2 the marker search failed; 0 done, with
+ * *outRows x *outCols bytes in outGrey and the four markers (x, y in that image) written. */
+VEXELDEC_API int ZJ_PreDecode(const uint8_t* grey, int height, int width, int reserved,
+                              int markerType, int debug, int* outSampling, int* topLeftX,
+                              int* topLeftY, int* topRightX, int* topRightY, int* bottomRightX,
+                              int* bottomRightY, int* bottomLeftX, int* bottomLeftY,
+                              uint8_t* outGrey, uint8_t* outColour, int* outRows, int* outCols);
+
+/* Marker search of a picture that shows one ring-marked symbol near a known nominal size: at
+ * nominal size the symbol is 2.5 x sizeParam pixels wide and its markers lie 2 x sizeParam
+ * apart. img is height x width pixels: mode 1 grey, mode 2 RGB (then outColour is required and
+ * receives the saturated colour image, outImg the calibrated one). A picture above 1.5 times the
+ * nominal width is first shrunk; a symbol touching the edge is searched again on a frame of its
+ * brightest frequent level; a failure is retried on the picture resized to two-thirds. outImg:
+ * at least (2 h + 48) x (2 w + 48) pixels of the picture's kind. reserved is not read.
+ * -8 a mode other than 1 without outColour; 8 sizeParam below 1 or the picture narrower than 0.7
+ * times nominal; -1 outImg or an output pointer null; -2 img null; -4 height or bytes per row 20
+ * or less, or a mode other than 1 and 2; 11 no memory; 12 the first resize failed or no fine
+ * marker found; 2 the two-thirds resize failed or no markers found; otherwise the result of the
+ * marker search (3 orientation, 4 rotation, 5 enhancement, 6 a marker outside the output image,
+ * with the outputs written, 9 the scale resize, -5 a colour step); 0 done, with *outRows x
+ * *outCols pixels in outImg and the four markers (x, y in that image) written. */
+VEXELDEC_API int ZJ_SimplePreDecode(int height, int width, int reserved, int sizeParam, int mode,
+                                    int debug, const uint8_t* img, uint8_t* outImg,
+                                    uint8_t* outColour, int* outRows, int* outCols, int* topLeftX,
+                                    int* topLeftY, int* topRightX, int* topRightY,
+                                    int* bottomRightX, int* bottomRightY, int* bottomLeftX,
+                                    int* bottomLeftY);
 
 #ifdef __cplusplus
 }

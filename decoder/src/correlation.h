@@ -1,0 +1,34 @@
+// Normalised cross-correlation of a square template against a grey image, one score byte per
+// window position. Every location step of the library reads its candidates off these bytes.
+//
+// Window: with h = n / 2 and w = 2h, the byte at (r, c) scores the w x w window whose top-left
+// pixel is (r, c), for r < rows - w and c < cols - w; the last w rows and columns stay 0.
+// Score: ncc * 127.37f + 146, clamped to 0 .. 255 and truncated; the means are truncated integer
+// means over n * n pixels (also for odd n) and all sums are 32-bit, or 64-bit for templates
+// above 181 (correlation_wide.h), where 32 bits no longer hold them.
+#pragma once
+
+#include <cstdint>
+
+namespace vexel {
+
+// 0 done, 1 no working memory.
+int crossCorrelateN(const uint8_t* tmpl, const uint8_t* image, uint8_t* out, int rows, int cols,
+                    int n);
+
+// The same bytes as crossCorrelateN for their size.
+int crossCorrelate10(const uint8_t* tmpl, const uint8_t* image, uint8_t* out, int rows, int cols);
+int crossCorrelate12(const uint8_t* tmpl, const uint8_t* image, uint8_t* out, int rows, int cols);
+int crossCorrelate14(const uint8_t* tmpl, const uint8_t* image, uint8_t* out, int rows, int cols);
+int crossCorrelate16(const uint8_t* tmpl, const uint8_t* image, uint8_t* out, int rows, int cols);
+int crossCorrelate40(const uint8_t* tmpl, const uint8_t* image, uint8_t* out, int rows, int cols);
+
+// The fixed-size routine for n when there is one (10, 12, 14, 16, 40), else crossCorrelateN.
+int crossCorrelate(const uint8_t* tmpl, const uint8_t* image, uint8_t* out, int rows, int cols,
+                   int n);
+
+// The score byte of one window from its 32-bit sums: cross = sum t * (p - mean_w),
+// sw = sum (p - mean_w)^2, st = sum (t - mean_t)^2.
+uint8_t correlationScore(int32_t cross, int32_t sw, int32_t st);
+
+}  // namespace vexel

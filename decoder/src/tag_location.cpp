@@ -1,0 +1,204 @@
+#include "tag_location.h"
+
+#include <array>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "colour_planes.h"
+#include "correlation.h"
+#include "debug_dump.h"
+#include "grey_levels.h"
+#include "histogram.h"
+#include "image_resample.h"
+#include "library_state.h"
+#include "malloc_buffer.h"
+#include "quadrilateral.h"
+#include "ring_templates.h"
+#include "tag_candidates.h"
+
+namespace vexel {
+namespace {
+
+constexpr int kNotFound = 20;
+constexpr std::array<int, 4> kRingTypesInOrder = {2, 3, 4, 6};
+
+bool acceptable(MarkerSet& quad, int restriction) {
+    if (validateMarkerQuad(&quad, 1) != 0) return false;
+    if (restriction != 0) return false;
+    return validateMarkerQuad(&quad, 2) == 0 && isAxisAligned(&quad) == 0;
+}
+
+struct Stage {
+    std::vector<uint8_t> image;
+    int rows = 0;
+    int cols = 0;
+};
+
+// Runs the ring types on one reduced image; 0 when one of them found the tag.
+int searchStage(const Stage& stage, int restriction, int debug, TagLocation* found) {
+    int result = kNotFound;
+    for (int type : kRingTypesInOrder) {
+        int corners[8];
+        result = findTagAtScale(stage.image.data(), stage.rows, stage.cols, restriction, debug,
+                                type, &found->left, &found->top, &found->right, &found->bottom,
+                                &found->angle, corners);
+        if (result != kNotFound) break;
+    }
+    return result;
+}
+
+using Reduction = int (*)(const uint8_t*, int, int, uint8_t*);
+
+int reduce(const std::vector<uint8_t>& grey, int height, int width, int factor, Reduction reduction,
+           Stage* stage) {
+    stage->rows = height / factor;
+    stage->cols = width / factor;
+    stage->image.resize(static_cast<size_t>(stage->rows) * stage->cols);
+    return reduction(grey.data(), height, width, stage->image.data());
+}
+
+}  // namespace
+
+int findTagAtScale(const uint8_t* image, int rows, int cols, int restriction, int debug, int type,
+                   int* left, int* top, int* right, int* bottom, float* angle, int corners[8]) {
+    if (!image) return 1;
+    if (rows < 8 || cols < 8 || type < 2 || type > 6) return 3;
+    const int n = templateSize(type);
+    const std::vector<uint8_t> tmpl = tagRingTemplate(type);
+    const int pixels = rows * cols;
+
+    std::vector<uint8_t> correlation;
+    std::vector<Segment> segments;
+    try {
+        correlation.resize(static_cast<size_t>(pixels));
+    } catch (const std::bad_alloc&) {
+        return 5;
+    }
+
+    int& counter = libraryState().debugFileCounter;
+    if (debug != 0) {
+        dumpGray(debug, formatDumpName("c:\\FindTag-aspassed-%dx%d-%d.raw", cols, rows, counter),
+                 image, pixels);
+        ++counter;
+    }
+    if (crossCorrelate(tmpl.data(), image, correlation.data(), rows, cols, n) != 0) return 6;
+    if (debug != 0) {
+        dumpGray(debug, formatDumpName("c:\\FindTag-CrCorr-%d.raw", counter), correlation.data(),
+                 pixels);
+        ++counter;
+    }
+
+    Histogram histogram;
+    if (histogram256(correlation.data(), pixels, &histogram) != 0) return 7;
+
+    try {
+        const std::vector<Point> peaks = collectPeaks(correlation.data(), rows, cols, histogram);
+        if (peaks.size() < 4) return kNotFound;
+        segments = makeSegments(peaks);
+    } catch (const std::bad_alloc&) {
+        return 5;
+    }
+    sortCandidates(segments);
+    filterCandidates(segments);
+
+    for (size_t i = 0; i + 1 < segments.size(); i += 2) {
+        MarkerSet quad = buildCandidate(segments[i], segments[i + 1], rows, cols);
+        if (!acceptable(quad, restriction)) continue;
+        const TagBox box = clampCandidate(quad, rows, cols);
+        *left = box.left;
+        *top = box.top;
+        *right = box.right;
+        *bottom = box.bottom;
+        *angle = lineAngle(quad[0], quad[1]);
+        for (int k = 0; k < 4; ++k) {
+            corners[2 * k] = quad[k].x;
+            corners[2 * k + 1] = quad[k].y;
+        }
+        return 0;
+    }
+    return kNotFound;
+}
+
+int findTag(const uint8_t* grey, int height, int width, int mode, int debug,
+            TagLocation* location) {
+    *location = {};
+    if (!grey) return -1;
+    if (height < 8 || width < 8) return -3;
+
+    int restriction = 0;
+    if (mode > 20) {
+        restriction = 2;
+        mode -= 20;
+    }
+    const int pixels = height * width;
+    std::vector<uint8_t> work;
+    try {
+        work.resize(static_cast<size_t>(pixels));
+    } catch (const std::bad_alloc&) {
+        return 1;
+    }
+    if (mode == 2) {
+        if (rgbToGrayGreen(grey, pixels, work.data()) != 0) return 1;
+    } else {
+        std::memcpy(work.data(), grey, static_cast<size_t>(pixels));
+    }
+    if (grayAutoStretch(work.data(), pixels) != 0) return 1;
+
+    TagLocation found;
+    auto report = [&](int sampling, auto scale) {
+        location->sampling = sampling;
+        location->angle = found.angle;
+        location->left = scale(found.left);
+        location->top = scale(found.top);
+        location->right = scale(found.right);
+        location->bottom = scale(found.bottom);
+        return 0;
+    };
+
+    try {
+        Stage stage;
+        if (reduce(work, height, width, 2, halfResolution, &stage) != 0) return 2;
+        dumpGray(debug, formatDumpName("c:\\findtag_halfres-%dx%d.raw", stage.cols, stage.rows),
+                 stage.image.data(), stage.rows * stage.cols);
+        if (searchStage(stage, restriction, debug, &found) == 0) {
+            return report(2, [](int v) { return v * 2; });
+        }
+
+        uint8_t* resized = nullptr;
+        if (imageResize(work.data(), width, height, 1500, &resized, &stage.cols, &stage.rows) !=
+            0) {
+            return 1;
+        }
+        const MallocBuffer owned(resized);
+        stage.image.assign(resized, resized + static_cast<size_t>(stage.rows) * stage.cols);
+        if (searchStage(stage, restriction, debug, &found) == 0) {
+            return report(1, [](int v) { return v * 3 / 2; });
+        }
+
+        if (reduce(work, height, width, 4, quarterResolution, &stage) != 0) return 2;
+        dumpGray(debug, formatDumpName("c:\\findtag_quartres-%dx%d.raw", stage.cols, stage.rows),
+                 stage.image.data(), stage.rows * stage.cols);
+        if (searchStage(stage, restriction, debug, &found) == 0) {
+            return report(4, [](int v) { return v * 4; });
+        }
+
+        if (reduce(work, height, width, 3, thirdResolution, &stage) != 0) return 2;
+        dumpGray(debug, formatDumpName("c:\\findtag_onethirdres-%dx%d.raw", stage.cols, stage.rows),
+                 stage.image.data(), stage.rows * stage.cols);
+        if (searchStage(stage, restriction, debug, &found) == 0) {
+            return report(3, [](int v) { return v * 3; });
+        }
+
+        stage.rows = height;
+        stage.cols = width;
+        stage.image = std::move(work);
+        const int result = searchStage(stage, restriction, debug, &found);
+        if (result == 0) return report(1, [](int v) { return v; });
+        return result;
+    } catch (const std::bad_alloc&) {
+        return 1;
+    }
+}
+
+}  // namespace vexel

@@ -1,0 +1,171 @@
+#include "correlation.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "correlation_kernels.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// The score image computed the plain way: every window, every template pixel, 32-bit sums.
+Bytes referenceCorrelation(const Bytes& tmpl, const Bytes& image, int rows, int cols, int n) {
+    const int w = 2 * (n / 2);
+    int32_t sum = 0;
+    for (uint8_t v : tmpl) sum += v;
+    const int32_t meanT = sum / (n * n);
+    std::vector<int32_t> t(tmpl.begin(), tmpl.end());
+    int32_t st = 0;
+    for (auto& v : t) {
+        v -= meanT;
+        st += v * v;
+    }
+    Bytes out(static_cast<size_t>(rows) * cols, 0);
+    for (int r = 0; r < rows - w; ++r) {
+        for (int c = 0; c < cols - w; ++c) {
+            int32_t s = 0;
+            for (int i = 0; i < w; ++i)
+                for (int j = 0; j < w; ++j) s += image[(r + i) * cols + c + j];
+            const int32_t meanW = s / (n * n);
+            int32_t cross = 0, sw = 0;
+            for (int i = 0; i < w; ++i) {
+                for (int j = 0; j < w; ++j) {
+                    const int32_t d = image[(r + i) * cols + c + j] - meanW;
+                    cross += t[i * n + j] * d;
+                    sw += d * d;
+                }
+            }
+            double ncc = 0;
+            if (cross != 0) ncc = cross / std::sqrt(static_cast<double>(sw) * st);
+            double score = ncc * 127.37f + 146;
+            score = std::min(255.0, std::max(0.0, score));
+            out[r * cols + c] = static_cast<uint8_t>(score);
+        }
+    }
+    return out;
+}
+
+Bytes randomBytes(std::mt19937& rng, size_t count, int levels) {
+    std::uniform_int_distribution<int> pick(0, levels - 1);
+    Bytes b(count);
+    for (auto& v : b) v = static_cast<uint8_t>(levels == 2 ? pick(rng) * 255 : pick(rng));
+    return b;
+}
+
+// A picture with flat patches, noise and hard edges, so that zero deviations, zero products and
+// saturated scores all occur.
+Bytes patchyImage(std::mt19937& rng, int rows, int cols) {
+    Bytes img(static_cast<size_t>(rows) * cols);
+    std::uniform_int_distribution<int> level(0, 255), kind(0, 3);
+    const int block = 7;
+    for (int by = 0; by < rows; by += block) {
+        for (int bx = 0; bx < cols; bx += block) {
+            const int k = kind(rng), base = level(rng);
+            for (int y = by; y < std::min(rows, by + block); ++y)
+                for (int x = bx; x < std::min(cols, bx + block); ++x)
+                    img[y * cols + x] = static_cast<uint8_t>(k == 0   ? base
+                                                             : k == 1 ? level(rng)
+                                                             : k == 2 ? ((x + y) % 3 ? 0 : 255)
+                                                                      : base / 2 + x % 5);
+        }
+    }
+    return img;
+}
+
+Bytes fast(const Bytes& tmpl, const Bytes& image, int rows, int cols, int n) {
+    Bytes out(static_cast<size_t>(rows) * cols, 77);
+    EXPECT_EQ(vexel::crossCorrelate(tmpl.data(), image.data(), out.data(), rows, cols, n), 0);
+    return out;
+}
+
+class CorrelationMatchesReference : public ::testing::TestWithParam<bool> {
+  protected:
+    void SetUp() override { vexel::kernels::useVectorLoops(GetParam()); }
+    void TearDown() override { vexel::kernels::useVectorLoops(true); }
+};
+
+TEST_P(CorrelationMatchesReference, OnRandomImagesAndTemplates) {
+    std::mt19937 rng(1234);
+    struct Case {
+        int n, rows, cols, templateLevels;
+    };
+    const Case cases[] = {
+        {10, 37, 53, 2},   {10, 40, 41, 256}, {12, 31, 70, 2}, {14, 45, 29, 256}, {16, 50, 50, 2},
+        {40, 61, 83, 256}, {40, 45, 97, 2},   {3, 9, 17, 256}, {5, 20, 13, 2},    {7, 33, 26, 256},
+        {20, 44, 39, 3},   {2, 5, 6, 256},    {11, 12, 12, 2}, {9, 24, 70, 4},
+    };
+    for (const auto& c : cases) {
+        for (int variant = 0; variant < 3; ++variant) {
+            const Bytes tmpl = randomBytes(rng, c.n * c.n, c.templateLevels);
+            const Bytes image = variant == 0   ? randomBytes(rng, c.rows * c.cols, 256)
+                                : variant == 1 ? randomBytes(rng, c.rows * c.cols, 2)
+                                               : patchyImage(rng, c.rows, c.cols);
+            EXPECT_EQ(fast(tmpl, image, c.rows, c.cols, c.n),
+                      referenceCorrelation(tmpl, image, c.rows, c.cols, c.n))
+                << "n=" << c.n << " " << c.rows << "x" << c.cols << " variant " << variant;
+        }
+    }
+}
+
+TEST_P(CorrelationMatchesReference, OnTemplatesCutFromTheImage) {
+    // A template cut out of the image scores 255 where it was cut and high nearby.
+    std::mt19937 rng(99);
+    for (int n : {10, 12, 16, 13}) {
+        const int rows = 57, cols = 64;
+        const Bytes image = patchyImage(rng, rows, cols);
+        Bytes tmpl(n * n);
+        for (int i = 0; i < n; ++i)
+            for (int j = 0; j < n; ++j) tmpl[i * n + j] = image[(20 + i) * cols + 11 + j];
+        const Bytes out = fast(tmpl, image, rows, cols, n);
+        EXPECT_EQ(out, referenceCorrelation(tmpl, image, rows, cols, n)) << n;
+        if (n % 2 == 0) {
+            EXPECT_EQ(out[20 * cols + 11], 255) << n;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(VectorAndPlainLoops, CorrelationMatchesReference, ::testing::Bool());
+
+TEST(Correlation, BordersAndDegenerateInputs) {
+    std::mt19937 rng(5);
+    const Bytes tmpl = randomBytes(rng, 100, 256);
+    {
+        // Exactly n rows: no window row at all, the whole output is zero.
+        const Bytes image = randomBytes(rng, 10 * 11, 256);
+        EXPECT_EQ(fast(tmpl, image, 10, 11, 10), Bytes(110, 0));
+    }
+    {
+        // A uniform image: ncc 0, score 146 on every computed byte, 0 in the last 10 rows and
+        // columns.
+        const int rows = 25, cols = 30;
+        const Bytes out = fast(tmpl, Bytes(rows * cols, 90), rows, cols, 10);
+        for (int r = 0; r < rows; ++r)
+            for (int c = 0; c < cols; ++c)
+                EXPECT_EQ(out[r * cols + c], (r < rows - 10 && c < cols - 10) ? 146 : 0)
+                    << r << "," << c;
+    }
+    {
+        // A flat template has no deviation: 146 wherever a window is computed.
+        const Bytes image = randomBytes(rng, 30 * 30, 256);
+        const Bytes out = fast(Bytes(144, 200), image, 30, 30, 12);
+        EXPECT_EQ(out[0], 146);
+        EXPECT_EQ(out[17 * 30 + 17], 146);
+        EXPECT_EQ(out[18 * 30 + 0], 0);
+    }
+}
+
+TEST(Correlation, ScoreByteMapping) {
+    // ncc 1 saturates, ncc 0 gives 146, ncc -1 gives 18 (146 - 127.37 truncated).
+    EXPECT_EQ(vexel::correlationScore(100, 100, 100), 255);
+    EXPECT_EQ(vexel::correlationScore(0, 0, 0), 146);
+    EXPECT_EQ(vexel::correlationScore(-100, 100, 100), 18);
+    // ncc 0.5: 63.685 + 146 = 209.685 -> 209.
+    EXPECT_EQ(vexel::correlationScore(50, 100, 100), 209);
+}
+
+}  // namespace
