@@ -1,0 +1,11 @@
+# DecodeVexel on an A4 page at 300 dpi with one stamp of 1,500 payload bytes, beside zxing-cpp
+# reading a QR code of the same bytes on the same page, and the decode's stages one by one.
+find_package(ZXing REQUIRED)
+find_program(QRENCODE_EXECUTABLE qrencode REQUIRED)
+
+vexel_add_bench(decode_page
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/decode_page_bench.cpp
+  LIBS decoding platform_bitmap vexeldec stampgen_core shell_services ZXing::ZXing)
+target_include_directories(bench_decode_page PRIVATE ${PROJECT_SOURCE_DIR}/decoder/tests)
+target_compile_definitions(bench_decode_page PRIVATE ZX_USE_UTF8
+  VEXEL_QRENCODE="${QRENCODE_EXECUTABLE}")

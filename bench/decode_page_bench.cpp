@@ -1,0 +1,291 @@
+// One A4 page at 300 dpi (2480 x 3508, grey) with lines of text-like blocks and one printed
+// stamp (2 px per unit) carrying 1,500 payload bytes; the same page with a QR code of the same
+// bytes (from qrencode) where the stamp was. DecodeVexel reads the stamp page, zxing-cpp's
+// ReadBarcodes the QR page; the stages of the decode are timed on their own beside them: the
+// tag search, the marker search on the cut tag and the error correction of the coded stream,
+// clean and with byte errors.
+#include <ZXing/ReadBarcode.h>
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <concepts>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "DecECCTool.h"
+#include "DecHeaderTool.h"
+#include "GlobalDefinitions.h"
+#include "LogUtil.h"
+#include "render.h"
+#include "stamp_encoder.h"
+#include "tag_test_pages.h"
+#include "vexel/bitmap/Bitmap.h"
+#include "vexeldec.h"
+
+// The decode driver is a unit of its own that this build may lack; the whole-page decode runs
+// only when it is there (see ScannedDecode below).
+#if __has_include("DecVexel.h")
+#include "DecVexel.h"
+#endif
+
+namespace vexel::decoding {
+// Keeps the name declared when the unit is absent; nothing can call it.
+struct AbsentFromThisBuild;
+void DecodeVexel(AbsentFromThisBuild*);
+}  // namespace vexel::decoding
+
+namespace {
+
+namespace fs = std::filesystem;
+using vexel::decoding::MemoryStream;
+using vexel::test::Page;
+
+constexpr int kPayloadBytes = 1500;
+constexpr int kQrPixelsPerModule = 4;
+constexpr int kStampX = 300, kStampY = 700;
+
+struct Pictures {
+    std::vector<uint8_t> payload;
+    stampgen::EncodedStamp stamp;
+    Page stampPage;  // clutter and the stamp
+    Page qrPage;     // the same clutter and the QR code where the stamp was
+};
+
+void Run(const std::string& command) {
+    if (std::system(command.c_str()) != 0) throw std::runtime_error("failed: " + command);
+}
+
+std::vector<std::string> QrRows(const std::vector<uint8_t>& payload) {
+    const fs::path dir =
+        fs::temp_directory_path() / ("decode-page-bench-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    std::ofstream(dir / "payload.txt", std::ios::binary)
+        .write(reinterpret_cast<const char*>(payload.data()),
+               static_cast<std::streamsize>(payload.size()));
+    Run(std::string(VEXEL_QRENCODE) + " -8 -l L -m 0 -t ASCII -r '" +
+        (dir / "payload.txt").string() + "' -o '" + (dir / "qr.txt").string() + "'");
+    std::ifstream text(dir / "qr.txt");
+    std::vector<std::string> rows;
+    for (std::string line; std::getline(text, line);) rows.push_back(line);
+    fs::remove_all(dir);
+    return rows;
+}
+
+Pictures MakePictures() {
+    Pictures p;
+    std::mt19937 rng(1500);
+    for (int i = 0; i < kPayloadBytes; ++i)
+        p.payload.push_back(static_cast<uint8_t>(33 + rng() % 94));
+
+    stampgen::StampOptions options;
+    options.compression = stampgen::Compression::None;
+    options.customerCode = 7;
+    options.applicationCode = 195;
+    p.stamp = stampgen::encodeDocument(p.payload, options).at(0);
+    stampgen::RenderOptions render;
+    render.onPage = true;
+    render.pageX = kStampX;
+    render.pageY = kStampY;
+    const stampgen::RenderedStamp rendered = stampgen::renderStamp(p.stamp, render);
+    const stampgen::Picture& picture = rendered.picture;
+
+    const std::vector<std::string> qr = QrRows(p.payload);
+    const int qrSize = static_cast<int>(qr.size()) * kQrPixelsPerModule;
+    const int left = rendered.placement.symbolX, top = rendered.placement.symbolY;
+    const int right = std::max(left + rendered.placement.symbolWidthUnits * 2, left + qrSize);
+    const int bottom = std::max(top + rendered.placement.symbolHeightUnits * 2, top + qrSize);
+
+    Page page{picture.height(), picture.width(), {}};
+    page.pixels.resize(static_cast<size_t>(page.rows) * page.cols);
+    for (int y = 0; y < page.rows; ++y)
+        for (int x = 0; x < page.cols; ++x) page.at(y, x) = picture.at(x, y).g;
+    p.qrPage = vexel::test::blankPage(page.rows, page.cols);
+    std::fill(p.qrPage.pixels.begin(), p.qrPage.pixels.end(), 255);
+    vexel::test::addTextClutter(page, 77, left - 40, top - 40, right + 40, bottom + 40);
+    vexel::test::addTextClutter(p.qrPage, 77, left - 40, top - 40, right + 40, bottom + 40);
+    for (int y = 0; y < qrSize; ++y)
+        for (int x = 0; x < qrSize; ++x)
+            if (qr[y / kQrPixelsPerModule][2 * (x / kQrPixelsPerModule)] == '#')
+                p.qrPage.at(top + y, left + x) = 0;
+    p.stampPage = std::move(page);
+    return p;
+}
+
+const Pictures& TestPictures() {
+    static const Pictures p = [] {
+        // The pipeline logs every routine; its log goes to a folder of its own.
+        const fs::path logs =
+            fs::temp_directory_path() / ("decode-page-bench-log-" + std::to_string(getpid()));
+        vexel::shell::SetLogPath(logs);
+        vexel::shell::InitLog();
+        return MakePictures();
+    }();
+    return p;
+}
+
+vexel::platform::Bitmap PageBitmap(const Page& page) {
+    vexel::platform::Bitmap b(page.cols, page.rows, vexel::platform::PixelFormat::Grey8);
+    for (int y = 0; y < page.rows; ++y)
+        std::copy_n(page.pixels.begin() + static_cast<ptrdiff_t>(y) * page.cols, page.cols,
+                    b.ScanLine(y).begin());
+    return b;
+}
+
+template <class Picture>
+constexpr bool kHasDecodeVexel = requires(uint16_t& c, uint8_t& a, MemoryStream& s, Picture& p) {
+    { vexel::decoding::DecodeVexel(c, a, s, p) } -> std::convertible_to<int>;
+};
+
+template <class Picture>
+void ScannedDecode(benchmark::State& state, Picture& picture) {
+    if constexpr (kHasDecodeVexel<Picture>) {
+        for (auto _ : state) {
+            uint16_t customer = 0;
+            uint8_t application = 0;
+            MemoryStream stream;
+            const int r = vexel::decoding::DecodeVexel(customer, application, stream, picture);
+            if (r == 0 || stream.Bytes != TestPictures().payload)
+                state.SkipWithError("DecodeVexel did not read the payload");
+        }
+    } else {
+        state.SkipWithError("DecodeVexel (unit DecVexel) is not in this build");
+    }
+}
+
+void BM_DecodeVexel_A4Page(benchmark::State& state) {
+    vexel::platform::Bitmap picture = PageBitmap(TestPictures().stampPage);
+    ScannedDecode(state, picture);
+}
+
+void BM_ZXing_ReadBarcodes_A4Page(benchmark::State& state) {
+    const Page& page = TestPictures().qrPage;
+    const std::string expected(TestPictures().payload.begin(), TestPictures().payload.end());
+    ZXing::DecodeHints hints;
+    hints.setFormats(ZXing::BarcodeFormat::QRCode);
+    for (auto _ : state) {
+        const auto results = ZXing::ReadBarcodes(
+            ZXing::ImageView(page.pixels.data(), page.cols, page.rows, ZXing::ImageFormat::Lum),
+            hints);
+        if (results.size() != 1 || results[0].text() != expected)
+            state.SkipWithError("zxing-cpp did not read the payload");
+    }
+}
+
+struct TagBox {
+    int sampling = 0, left = 0, top = 0, right = 0, bottom = 0;
+    float angle = 0;
+};
+
+int FindTag(const Page& page, TagBox& box) {
+    return ZJ_FindTag(page.pixels.data(), page.rows, page.cols, 0, 0, &box.sampling, &box.angle,
+                      &box.left, &box.top, &box.right, &box.bottom);
+}
+
+void BM_Stage_TagSearch(benchmark::State& state) {
+    const Page& page = TestPictures().stampPage;
+    for (auto _ : state) {
+        TagBox box;
+        if (FindTag(page, box) != 0) state.SkipWithError("no tag found");
+        benchmark::DoNotOptimize(box);
+    }
+}
+
+// The marker search on the page cut to the tag's box, as the decode runs it (grey, rings).
+void BM_Stage_MarkerSearch(benchmark::State& state) {
+    const Page& page = TestPictures().stampPage;
+    TagBox box;
+    if (FindTag(page, box) != 0) {
+        state.SkipWithError("no tag found");
+        return;
+    }
+    const int width = box.right - box.left, height = box.bottom - box.top;
+    std::vector<uint8_t> cut(static_cast<size_t>(width) * height);
+    for (int y = 0; y < height; ++y)
+        std::copy_n(
+            page.pixels.begin() + static_cast<ptrdiff_t>(box.top + y) * page.cols + box.left, width,
+            cut.begin() + static_cast<ptrdiff_t>(y) * width);
+    std::vector<uint8_t> out(static_cast<size_t>(2 * height + 48) * (2 * width + 48));
+    for (auto _ : state) {
+        int rows, cols, m[8], scale;
+        uint8_t ambiguity;
+        const int r = ZJ_ImageProcessFindMarkers(height, width, 1, 2, 0, cut.data(), out.data(),
+                                                 nullptr, &rows, &cols, &m[0], &m[1], &m[2], &m[3],
+                                                 &m[4], &m[5], &m[6], &m[7], &ambiguity, &scale);
+        if (r != 0) state.SkipWithError("marker search failed");
+        benchmark::DoNotOptimize(out.data());
+    }
+}
+
+// Where each byte of the de-interleaved stream (its blocks one after the other) comes from in
+// the coded stream, told by de-interleaving the positions themselves.
+std::vector<size_t> DeInterleavedOrigin(size_t total, int blockLength) {
+    std::vector<uint8_t> low(total), high(total), lowOut(total), highOut(total);
+    for (size_t i = 0; i < total; ++i) {
+        low[i] = static_cast<uint8_t>(i & 0xFF);
+        high[i] = static_cast<uint8_t>(i >> 8);
+    }
+    const int n = static_cast<int>(total);
+    if (ECCDeInterleave(low.data(), n, blockLength, lowOut.data()) != 0 ||
+        ECCDeInterleave(high.data(), n, blockLength, highOut.data()) != 0)
+        throw std::runtime_error("de-interleaving failed");
+    std::vector<size_t> origin(total);
+    for (size_t j = 0; j < total; ++j) origin[j] = lowOut[j] | static_cast<size_t>(highOut[j]) << 8;
+    return origin;
+}
+
+// De-interleaving and the two-dimensional correction of the stamp's coded stream with
+// state.range(0) byte errors in every block.
+void BM_Stage_ErrorCorrection(benchmark::State& state) {
+    const stampgen::EncodedStamp& stamp = TestPictures().stamp;
+    vexel::decoding::HeaderValues v;
+    if (vexel::decoding::Decode_Header_Decode_Header(stamp.header, 0, v) != 0) {
+        state.SkipWithError("header refused");
+        return;
+    }
+    std::vector<uint8_t> coded = stamp.stream;
+    const std::vector<size_t> origin = DeInterleavedOrigin(coded.size(), v.ECCBlkLen);
+    const int errorsPerBlock = static_cast<int>(state.range(0));
+    std::mt19937 rng(42);
+    for (int b = 0; b < v.NumBlocks; ++b) {
+        std::set<int> hit;
+        while (static_cast<int>(hit.size()) < errorsPerBlock)
+            hit.insert(static_cast<int>(rng() % v.ECCBlkLen));
+        for (int i : hit)
+            coded[origin[static_cast<size_t>(b) * v.ECCBlkLen + i]] ^=
+                static_cast<uint8_t>(1 + rng() % 255);
+    }
+    for (auto _ : state) {
+        MemoryStream stream{coded, 0}, flags;
+        int32_t erasures = 0;
+        bool progress = false;
+        vexel::decoding::EccInit(v.NumBlocks, v.ECCBlkLen, v.Npar, v.NparEccV);
+        vexel::decoding::DeInterleaveStreams(stream, flags, erasures, v.ECCBlkLen, v.CodeType);
+        const int r = vexel::decoding::Global_ECCDecodeVP(
+            0, stream, v.NparEccV, v.Npar, v.Padding, v.ECCBlkLen, v.NumBlocks, flags, progress);
+        if (r != 0 || stream.Bytes != TestPictures().payload)
+            state.SkipWithError("the error correction did not give the payload");
+    }
+    state.counters["blocks"] = stamp.numBlocks;
+    state.counters["parity_per_block"] = v.Npar;
+}
+
+BENCHMARK(BM_DecodeVexel_A4Page)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ZXing_ReadBarcodes_A4Page)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Stage_TagSearch)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Stage_MarkerSearch)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Stage_ErrorCorrection)
+    ->Arg(0)
+    ->Arg(5)
+    ->Arg(10)
+    ->Arg(15)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+}  // namespace
