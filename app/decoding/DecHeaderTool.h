@@ -1,5 +1,6 @@
 // The stamp header: its byte map, the module alphabets, the parameter tables and the rules that
-// turn the 12 header bytes into the body layout of the decoder state.
+// turn the 12 header bytes into the body layout of the decoder state; and the reading of the
+// header and trailer rows off the rectified symbol image, with their repair.
 #pragma once
 
 #include <array>
@@ -7,6 +8,7 @@
 #include <span>
 #include <string>
 
+#include "GenSymb.h"
 #include "GlobalDefinitions.h"
 
 namespace vexel::decoding {
@@ -34,5 +36,29 @@ uint16_t Decode_Header_Decode_Header(std::span<const uint8_t> Bytes, int Offset,
 
 void LogHeaderBytes(std::span<const uint8_t, kStampHeaderBytes> Bytes);
 std::string HeaderBytesText(std::span<const uint8_t, kStampHeaderBytes> Bytes);
+
+// Bytes read off both edges: the top edge's bytes, then the bottom edge's, in 24-byte words
+// of 12 header bytes and 12 parity bytes.
+inline constexpr int kHeaderReadBytes = 2048;
+using HeaderReadBytes = std::array<uint8_t, kHeaderReadBytes>;
+// Header symbols read per edge at most.
+inline constexpr int kMaxHeaderSymbols = 4096;
+
+// Body columns and rows estimated from the working corners of the decoder state.
+void EstimateGridSize(int32_t& Cols, int32_t& Rows);
+
+// Reads the header row along the top edge and the trailer row along the bottom edge of Grey,
+// repairs the header and parses it into Values (the caller passes the decoder state's own).
+// WindowLast, Pitch, Radius and SearchWidth: last index of a symbol's window, symbol pitch,
+// search radius and width of the search square, in pixels (15, 16, 3, 7).
+// 0 a header was read and accepted; 1 otherwise, with the reason in LastError.
+int Decode_Header_Trailer(const matrix_byte& Grey, const TemplateBank& Templates, int Threshold,
+                          int Worst, int32_t EstRows, int32_t EstCols, int WindowLast, int Pitch,
+                          int Radius, int SearchWidth, HeaderValues& Values);
+
+// Finds one sound header among the Halves 12-byte halves of Bytes: a data half with any parity
+// half, then the byte-wise vote of the words, then a half of header type 1 or 2 with a correct
+// checksum. On success the header is at Bytes[0..11].
+void Decode_Header_CorreggiHeader(int Halves, HeaderReadBytes& Bytes, bool& Ok);
 
 }  // namespace vexel::decoding

@@ -3,6 +3,7 @@
 #include "picture.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -23,7 +24,9 @@ std::vector<uint8_t> sample(size_t n) {
 }
 
 Picture roundTrip(const Picture& p, const std::string& name) {
-    const auto path = std::filesystem::temp_directory_path() / name;
+    // The process id keeps concurrent test runs from sharing the file.
+    const auto path =
+        std::filesystem::temp_directory_path() / (std::to_string(getpid()) + "-" + name);
     writePng(p, path);
     Picture back = readPng(path);
     std::filesystem::remove(path);

@@ -1,0 +1,201 @@
+#include "ImageProcessingVxl.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <stdexcept>
+#include <typeinfo>
+#include <vector>
+
+#include "DebugUnit.h"
+#include "vexel/bitmap/ImageFiles.h"
+
+namespace vexel::decoding {
+
+namespace {
+
+TagFinder& installedTagFinder() {
+    static TagFinder finder = nullptr;
+    return finder;
+}
+
+MarkerFinder& installedMarkerFinder() {
+    static MarkerFinder finder = nullptr;
+    return finder;
+}
+
+constexpr int kGreyInput = 1;
+constexpr int kRingMarkers = 2;
+// Room for the library's doubled image, also when it retries with a frame on every side.
+constexpr int64_t kOutputMargin = 100;
+
+platform::GreyChannelMode channelMode(uint8_t mode) {
+    return static_cast<platform::GreyChannelMode>(mode);
+}
+
+void saveDebugPicture(const platform::Bitmap& picture, const std::string& name) {
+    if (!decoderState().SaveDebugFiles) return;
+    platform::SaveBmp(picture, std::filesystem::path(decoderState().DebugDir) / name);
+}
+
+void saveDebugGrey(const std::vector<uint8_t>& grey, int width, int height,
+                   const std::string& name) {
+    if (!decoderState().SaveDebugFiles) return;
+    matrix_byte m = MakeMatrix(height, width);
+    for (int y = 0; y < height; ++y)
+        std::copy_n(grey.begin() + int64_t{y} * width, width, m.at(static_cast<size_t>(y)).begin());
+    SaveMatrixBitmap(m, height, width, name);
+}
+
+IntPoint turned(IntPoint p, int lastX, int lastY) { return {lastX - p.x, lastY - p.y}; }
+
+}  // namespace
+
+void SetTagFinder(TagFinder finder) { installedTagFinder() = finder; }
+
+void SetMarkerFinder(MarkerFinder finder) { installedMarkerFinder() = finder; }
+
+int FindTagAndCrop(uint8_t Mode, platform::Bitmap& Picture, int& Sampling, float& Angle, int& Left,
+                   int& Top, int& Right, int& Bottom) {
+    LogEntry("FindTagAndCrop");
+    const TagFinder finder = installedTagFinder();
+    if (!finder) throw std::logic_error("FindTagAndCrop: no tag search installed");
+
+    // A light frame reads as background in the tag search.
+    saveDebugPicture(Picture, "FindTagAndCrop_ImgagePreElab.bmp");
+    Picture = Picture.Padded(kTagSearchFrame, platform::kWhite);
+    Picture.Convert(platform::PixelFormat::Bgra32);
+    saveDebugPicture(Picture, "FindTagAndCrop_ImgagePreElab1.bmp");
+    const int width = Picture.Width();
+    const int height = Picture.Height();
+    const std::vector<uint8_t> grey = platform::GreyImage(Picture, channelMode(Mode), 0);
+    saveDebugGrey(grey, width, height, "FindTagAndCrop_ImgPrima.bmp");
+
+    Sampling = 0;
+    Angle = 0;
+    const int code = finder(grey.data(), height, width, kGreyInput, 0, &Sampling, &Angle, &Left,
+                            &Top, &Right, &Bottom);
+    if (code == 0) {
+        Picture = Picture.Crop(Left, Top, CheckedInt32(CheckedSub(Right, Left)),
+                               CheckedInt32(CheckedSub(Bottom, Top)));
+        saveDebugPicture(Picture, "FindTagAndCrop_ImgageRitagliata.bmp");
+    }
+    return code;
+}
+
+std::string LibraryErrorText(const std::exception* error) {
+    // Integer and floating-point errors are named by their general kinds.
+    if (dynamic_cast<const std::out_of_range*>(error) ||
+        dynamic_cast<const std::overflow_error*>(error) ||
+        dynamic_cast<const std::length_error*>(error))
+        return "Dll IntError";
+    if (dynamic_cast<const std::range_error*>(error) ||
+        dynamic_cast<const std::underflow_error*>(error) ||
+        dynamic_cast<const std::domain_error*>(error))
+        return "Dll MathError";
+    if (dynamic_cast<const std::bad_cast*>(error)) return "Dll InvalidCast";
+    if (dynamic_cast<const std::invalid_argument*>(error)) return "Dll ConvertError";
+    return "Dll Exception";
+}
+
+int AdjustGray(uint8_t Mode, platform::Bitmap& Picture, matrix_byte& Grey) {
+    LogEntry("AdjustGray");
+    const MarkerFinder finder = installedMarkerFinder();
+    if (!finder) throw std::logic_error("AdjustGray: no marker search installed");
+    DecoderState& s = decoderState();
+
+    const int width = Picture.Width();
+    const int height = Picture.Height();
+    Picture.Convert(platform::PixelFormat::Bgra32);
+    const std::vector<uint8_t> grey = platform::GreyImage(Picture, channelMode(Mode), 255);
+    saveDebugGrey(grey, width, height, "ImgPreElab.bmp");
+    std::vector<uint8_t> out(
+        static_cast<size_t>(CheckedMul(CheckedAdd(CheckedMul(2, width), kOutputMargin),
+                                       CheckedAdd(CheckedMul(2, height), kOutputMargin))));
+
+    s.LastError.clear();
+    s.MarkerAmbiguity = 0;
+    int rows = 0;
+    int columns = 0;
+    int code = 0;
+    try {
+        code = finder(height, width, kGreyInput, kRingMarkers, 0, grey.data(), out.data(), nullptr,
+                      &rows, &columns, &s.MarkerTL.x, &s.MarkerTL.y, &s.MarkerTR.x, &s.MarkerTR.y,
+                      &s.MarkerBR.x, &s.MarkerBR.y, &s.MarkerBL.x, &s.MarkerBL.y,
+                      &s.MarkerAmbiguity, &s.MarkerScale);
+    } catch (const std::exception& e) {
+        s.LastError = LibraryErrorText(&e);
+        return 0;
+    } catch (...) {
+        s.LastError = LibraryErrorText(nullptr);
+        return 0;
+    }
+    if (code != 0) {
+        s.LastError = "Dll RetCode: " + std::to_string(code);
+        return 0;
+    }
+    if (rows < 0 || columns < 0 || CheckedMul(rows, columns) > static_cast<int64_t>(out.size()))
+        throw std::out_of_range("AdjustGray: symbol image larger than its buffer");
+
+    s.GrayWidth = columns;
+    s.GrayHeight = rows;
+    Grey = MakeMatrix(rows, columns);
+    for (int r = 0; r < rows; ++r)
+        std::copy_n(out.begin() + int64_t{r} * columns, columns,
+                    Grey[static_cast<size_t>(r)].begin());
+    if (s.SaveDebugFiles)
+        SaveMatrixBitmap(Grey, rows, columns, "05_ImgElab_CP_" + std::to_string(Mode) + ".bmp");
+
+    s.CornerTL = s.MarkerTL;
+    s.CornerTR = s.MarkerTR;
+    s.CornerBL = s.MarkerBL;
+    s.CornerBR = s.MarkerBR;
+    const IntPoint corners[] = {s.CornerTL, s.CornerTR, s.CornerBL, s.CornerBR};
+    s.MarkerBox = {corners[0].x, corners[0].y, corners[0].x, corners[0].y};
+    for (const IntPoint& p : corners) {
+        s.MarkerBox.Left = std::min(s.MarkerBox.Left, p.x);
+        s.MarkerBox.Top = std::min(s.MarkerBox.Top, p.y);
+        s.MarkerBox.Right = std::max(s.MarkerBox.Right, p.x);
+        s.MarkerBox.Bottom = std::max(s.MarkerBox.Bottom, p.y);
+    }
+    return 1;
+}
+
+void ImgP_RibaltaImmagineMB(matrix_byte& Grey, int Height, int Width) {
+    LogEntry("ImgP_RibaltaImmagineMB");
+    if (Height < 0 || Width < 0 || static_cast<size_t>(Height) > Grey.size())
+        throw std::out_of_range("ImgP_RibaltaImmagineMB: size beyond the grey image");
+    for (int y = 0; y < Height; ++y)
+        if (Grey[static_cast<size_t>(y)].size() < static_cast<size_t>(Width))
+            throw std::out_of_range("ImgP_RibaltaImmagineMB: row shorter than the width");
+    const int lastX = Width - 1;
+    const int lastY = Height - 1;
+    // Pixel i of the row-major order swaps with pixel count - 1 - i.
+    const int64_t count = int64_t{Width} * Height;
+    for (int64_t i = 0; i < count / 2; ++i) {
+        const int64_t j = count - 1 - i;
+        std::swap(Grey[static_cast<size_t>(i / Width)][static_cast<size_t>(i % Width)],
+                  Grey[static_cast<size_t>(j / Width)][static_cast<size_t>(j % Width)]);
+    }
+
+    DecoderState& s = decoderState();
+    const IntPoint tl = s.CornerTL, tr = s.CornerTR, bl = s.CornerBL, br = s.CornerBR;
+    s.CornerTL = turned(br, lastX, lastY);
+    s.CornerTR = turned(bl, lastX, lastY);
+    s.CornerBL = turned(tr, lastX, lastY);
+    s.CornerBR = turned(tl, lastX, lastY);
+    const IntPoint mtl = s.MarkerTL, mtr = s.MarkerTR, mbl = s.MarkerBL, mbr = s.MarkerBR;
+    s.MarkerTL = turned(mbr, lastX, lastY);
+    s.MarkerTR = turned(mbl, lastX, lastY);
+    s.MarkerBL = turned(mtr, lastX, lastY);
+    s.MarkerBR = turned(mtl, lastX, lastY);
+    const IntBox box = s.MarkerBox;
+    s.MarkerBox = {lastX - box.Right, lastY - box.Bottom, lastX - box.Left, lastY - box.Top};
+}
+
+void ImgP_RibaltaImmagine(platform::Bitmap& Picture) {
+    LogEntry("ImgP_RibaltaImmagine");
+    Picture.Convert(platform::PixelFormat::Bgra32);
+    Picture.Turn180();
+}
+
+}  // namespace vexel::decoding

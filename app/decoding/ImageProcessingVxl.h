@@ -1,0 +1,53 @@
+// Narrowing a picture of a scanned or photographed stamp down to its tag, and the grey image of
+// each attempt: the library finds the corner markers in the cut picture and hands back the
+// rectified symbol image, which becomes GrayMatrix with its corners and marker box.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "GlobalDefinitions.h"
+#include "vexel/bitmap/Bitmap.h"
+
+namespace vexel::decoding {
+
+// The library's tag search and marker search, argument for argument.
+using TagFinder = int (*)(const uint8_t* grey, int height, int width, int mode, int debug,
+                          int* outSampling, float* outAngle, int* left, int* top, int* right,
+                          int* bottom);
+using MarkerFinder = int (*)(int height, int width, int mode, int markerType, int debug,
+                             const uint8_t* img, uint8_t* outImg, uint8_t* outColour, int* outRows,
+                             int* outCols, int* topLeftX, int* topLeftY, int* topRightX,
+                             int* topRightY, int* bottomRightX, int* bottomRightY, int* bottomLeftX,
+                             int* bottomLeftY, uint8_t* outAmbiguity, int* outScale);
+
+// Install the searches the routines below call; the program installs the library's.
+void SetTagFinder(TagFinder finder);
+void SetMarkerFinder(MarkerFinder finder);
+
+// Frame added on every side of the picture before the tag search.
+inline constexpr int kTagSearchFrame = 10;
+
+// Pads Picture with a white frame, converts it to 32 bits per pixel and searches it for a tag
+// with the grey conversion Mode. Returns the search's code: on 0 Picture is replaced by the tag
+// rectangle (Left, Top)-(Right, Bottom) of the padded picture; otherwise it stays padded.
+int FindTagAndCrop(uint8_t Mode, platform::Bitmap& Picture, int& Sampling, float& Angle, int& Left,
+                   int& Top, int& Right, int& Bottom);
+
+// Converts Picture (to 32 bits per pixel, in place) to grey with Mode and asks the marker search
+// for the rectified symbol image: on success Grey, GrayWidth, GrayHeight, the markers, corners
+// and MarkerBox are set and the result is 1, with LastError empty; on failure 0 and the reason
+// in LastError.
+int AdjustGray(uint8_t Mode, platform::Bitmap& Picture, matrix_byte& Grey);
+
+// The failure text of an error raised inside the marker search.
+std::string LibraryErrorText(const std::exception* error);
+
+// Turns the Height x Width grey image by 180 degrees in place, with the corners, the markers and
+// MarkerBox.
+void ImgP_RibaltaImmagineMB(matrix_byte& Grey, int Height, int Width);
+
+// Turns the picture by 180 degrees; it is left at 32 bits per pixel.
+void ImgP_RibaltaImmagine(platform::Bitmap& Picture);
+
+}  // namespace vexel::decoding
