@@ -2,14 +2,13 @@
 // stamp (2 px per unit) carrying 1,500 payload bytes; the same page with a QR code of the same
 // bytes (from qrencode) where the stamp was. DecodeVexel reads the stamp page, zxing-cpp's
 // ReadBarcodes the QR page; the stages of the decode are timed on their own beside them: the
-// tag search, the marker search on the cut tag and the error correction of the coded stream,
-// clean and with byte errors.
+// tag search, the marker search on the cut tag, the header stage, the body stage and the error
+// correction of the coded stream, clean and with byte errors.
 #include <ZXing/ReadBarcode.h>
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <concepts>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -19,27 +18,18 @@
 #include <string>
 #include <vector>
 
+#include "DecBody.h"
 #include "DecECCTool.h"
 #include "DecHeaderTool.h"
+#include "DecVexel.h"
 #include "GlobalDefinitions.h"
+#include "ImageProcessingVxl.h"
 #include "LogUtil.h"
 #include "render.h"
 #include "stamp_encoder.h"
 #include "tag_test_pages.h"
 #include "vexel/bitmap/Bitmap.h"
 #include "vexeldec.h"
-
-// The decode driver is a unit of its own that this build may lack; the whole-page decode runs
-// only when it is there (see ScannedDecode below).
-#if __has_include("DecVexel.h")
-#include "DecVexel.h"
-#endif
-
-namespace vexel::decoding {
-// Keeps the name declared when the unit is absent; nothing can call it.
-struct AbsentFromThisBuild;
-void DecodeVexel(AbsentFromThisBuild*);
-}  // namespace vexel::decoding
 
 namespace {
 
@@ -125,6 +115,9 @@ const Pictures& TestPictures() {
             fs::temp_directory_path() / ("decode-page-bench-log-" + std::to_string(getpid()));
         vexel::shell::SetLogPath(logs);
         vexel::shell::InitLog();
+        vexel::decoding::SetTagFinder(ZJ_FindTag);
+        vexel::decoding::SetMarkerFinder(ZJ_ImageProcessFindMarkers);
+        vexel::decoding::SetBodySampler(ZJ_DecodeBodyToStream);
         return MakePictures();
     }();
     return p;
@@ -138,30 +131,16 @@ vexel::platform::Bitmap PageBitmap(const Page& page) {
     return b;
 }
 
-template <class Picture>
-constexpr bool kHasDecodeVexel = requires(uint16_t& c, uint8_t& a, MemoryStream& s, Picture& p) {
-    { vexel::decoding::DecodeVexel(c, a, s, p) } -> std::convertible_to<int>;
-};
-
-template <class Picture>
-void ScannedDecode(benchmark::State& state, Picture& picture) {
-    if constexpr (kHasDecodeVexel<Picture>) {
-        for (auto _ : state) {
-            uint16_t customer = 0;
-            uint8_t application = 0;
-            MemoryStream stream;
-            const int r = vexel::decoding::DecodeVexel(customer, application, stream, picture);
-            if (r == 0 || stream.Bytes != TestPictures().payload)
-                state.SkipWithError("DecodeVexel did not read the payload");
-        }
-    } else {
-        state.SkipWithError("DecodeVexel (unit DecVexel) is not in this build");
-    }
-}
-
 void BM_DecodeVexel_A4Page(benchmark::State& state) {
-    vexel::platform::Bitmap picture = PageBitmap(TestPictures().stampPage);
-    ScannedDecode(state, picture);
+    const vexel::platform::Bitmap picture = PageBitmap(TestPictures().stampPage);
+    for (auto _ : state) {
+        uint16_t customer = 0;
+        uint8_t application = 0;
+        MemoryStream stream;
+        const int r = vexel::decoding::DecodeVexel(customer, application, stream, picture);
+        if (r == 0 || stream.Bytes != TestPictures().payload)
+            state.SkipWithError("DecodeVexel did not read the payload");
+    }
 }
 
 void BM_ZXing_ReadBarcodes_A4Page(benchmark::State& state) {
@@ -178,48 +157,74 @@ void BM_ZXing_ReadBarcodes_A4Page(benchmark::State& state) {
     }
 }
 
-struct TagBox {
+// The decode's first steps as DecodeVexel takes them: a fresh decode, then the picture cut to
+// its tag.
+vexel::platform::Bitmap CutToTag(bool& found) {
+    auto& d = vexel::decoding::decoderState();
+    d.AbortDecoding = false;
+    vexel::decoding::ResetDecoderParameters();
+    vexel::decoding::ResetHeaderGlobals();
+    d.LastError = "NoErr";
+    d.AttemptIndex = 0;
+    vexel::platform::Bitmap picture = PageBitmap(TestPictures().stampPage);
     int sampling = 0, left = 0, top = 0, right = 0, bottom = 0;
     float angle = 0;
-};
-
-int FindTag(const Page& page, TagBox& box) {
-    return ZJ_FindTag(page.pixels.data(), page.rows, page.cols, 0, 0, &box.sampling, &box.angle,
-                      &box.left, &box.top, &box.right, &box.bottom);
+    found =
+        vexel::decoding::FindTagAndCrop(0, picture, sampling, angle, left, top, right, bottom) == 0;
+    return picture;
 }
 
+// FindTagAndCrop: padding, conversion, the library's tag search and the cut.
 void BM_Stage_TagSearch(benchmark::State& state) {
-    const Page& page = TestPictures().stampPage;
     for (auto _ : state) {
-        TagBox box;
-        if (FindTag(page, box) != 0) state.SkipWithError("no tag found");
-        benchmark::DoNotOptimize(box);
+        bool found = false;
+        benchmark::DoNotOptimize(CutToTag(found));
+        if (!found) state.SkipWithError("no tag found");
     }
 }
 
-// The marker search on the page cut to the tag's box, as the decode runs it (grey, rings).
+// AdjustGray with grey mode 0 on the cut picture: the grey conversion and the marker search.
 void BM_Stage_MarkerSearch(benchmark::State& state) {
-    const Page& page = TestPictures().stampPage;
-    TagBox box;
-    if (FindTag(page, box) != 0) {
-        state.SkipWithError("no tag found");
+    bool found = false;
+    const vexel::platform::Bitmap cut = CutToTag(found);
+    for (auto _ : state) {
+        vexel::platform::Bitmap picture = cut;
+        if (vexel::decoding::AdjustGray(0, picture, vexel::decoding::decoderState().GrayMatrix) < 1)
+            state.SkipWithError("marker search failed");
+    }
+}
+
+// DecodificaHeader from grey mode 0: its own AdjustGray (timed above) and the header reading.
+void BM_Stage_HeaderWithMarkerSearch(benchmark::State& state) {
+    bool found = false;
+    const vexel::platform::Bitmap cut = CutToTag(found);
+    auto& d = vexel::decoding::decoderState();
+    for (auto _ : state) {
+        vexel::platform::Bitmap picture = cut;
+        d.AttemptIndex = 0;
+        bool mirrored = false;
+        if (!vexel::decoding::DecodificaHeader(picture, d.GrayMatrix, mirrored) || mirrored)
+            state.SkipWithError("the header was not read upright");
+    }
+}
+
+// DecodeBody on the grey image the header stage left: module sampling, packing and the error
+// correction (timed on its own below).
+void BM_Stage_BodyWithErrorCorrection(benchmark::State& state) {
+    bool found = false;
+    vexel::platform::Bitmap picture = CutToTag(found);
+    auto& d = vexel::decoding::decoderState();
+    bool mirrored = false;
+    if (!found || !vexel::decoding::DecodificaHeader(picture, d.GrayMatrix, mirrored) || mirrored) {
+        state.SkipWithError("the header was not read upright");
         return;
     }
-    const int width = box.right - box.left, height = box.bottom - box.top;
-    std::vector<uint8_t> cut(static_cast<size_t>(width) * height);
-    for (int y = 0; y < height; ++y)
-        std::copy_n(
-            page.pixels.begin() + static_cast<ptrdiff_t>(box.top + y) * page.cols + box.left, width,
-            cut.begin() + static_cast<ptrdiff_t>(y) * width);
-    std::vector<uint8_t> out(static_cast<size_t>(2 * height + 48) * (2 * width + 48));
     for (auto _ : state) {
-        int rows, cols, m[8], scale;
-        uint8_t ambiguity;
-        const int r = ZJ_ImageProcessFindMarkers(height, width, 1, 2, 0, cut.data(), out.data(),
-                                                 nullptr, &rows, &cols, &m[0], &m[1], &m[2], &m[3],
-                                                 &m[4], &m[5], &m[6], &m[7], &ambiguity, &scale);
-        if (r != 0) state.SkipWithError("marker search failed");
-        benchmark::DoNotOptimize(out.data());
+        vexel::decoding::EccInit(d.NumBlocks, d.ECCBlkLen, d.Npar, d.NparEccV);
+        MemoryStream stream;
+        if (vexel::decoding::DecodeBody(stream, d.GrayMatrix) < 1 ||
+            stream.Bytes != TestPictures().payload)
+            state.SkipWithError("the body did not give the payload");
     }
 }
 
@@ -280,6 +285,8 @@ BENCHMARK(BM_DecodeVexel_A4Page)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ZXing_ReadBarcodes_A4Page)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Stage_TagSearch)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Stage_MarkerSearch)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Stage_HeaderWithMarkerSearch)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Stage_BodyWithErrorCorrection)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Stage_ErrorCorrection)
     ->Arg(0)
     ->Arg(5)

@@ -24,12 +24,8 @@ using namespace vexel::corpus;
 
 namespace {
 
-// Exit status when the road asked for is not in this build.
-constexpr int kRoadNotBuilt = 3;
-
 void Usage(std::ostream& o) {
     o << "usage: decode-corpus [--road auto|generated|scanned] [--work DIR] PATH...\n"
-         "       decode-corpus --roads\n"
          "\n"
          "Decodes every picture named, and every .bmp .jpg .jpeg .png .tif .tiff .gif file of\n"
          "every folder named (not recursive, in name order), in the order given. The parts of a\n"
@@ -40,12 +36,10 @@ void Usage(std::ostream& o) {
          "  --road scanned    DecodeVexel for every picture\n"
          "  --work DIR        folder for the decoder's log and debug files (default: a new\n"
          "                    temporary folder, removed at the end)\n"
-         "  --roads           tell which roads this build has and exit\n"
          "\n"
          "One tab-separated line per picture: file, road, result, LastError, customer code,\n"
          "application code, payload length, payload SHA-256 (after decompression; - when none),\n"
-         "milliseconds; then a summary line. Exit status 0, 2 on bad usage, 3 when the road\n"
-         "asked for is not in this build.\n";
+         "milliseconds; then a summary line. Exit status 0, 2 on bad usage.\n";
 }
 
 bool IsPictureName(const fs::path& p) {
@@ -118,12 +112,6 @@ int main(int argc, char** argv) {
             Usage(std::cout);
             return 0;
         }
-        if (a == "--roads") {
-            const std::string missing = ScannedRoadMissing();
-            std::cout << "generated yes\nscanned "
-                      << (missing.empty() ? "yes" : "no (missing: " + missing + ")") << "\n";
-            return 0;
-        }
         if ((a == "--road" || a == "--work") && i + 1 < argc) {
             const std::string v = argv[++i];
             if (a == "--work") {
@@ -148,17 +136,13 @@ int main(int argc, char** argv) {
         Usage(std::cerr);
         return 2;
     }
-    if (choice != RoadChoice::Generated && !ScannedRoadBuilt()) {
-        std::cerr << "decode-corpus: this build has no scanned road (missing: "
-                  << ScannedRoadMissing() << "); only --road generated can run\n";
-        return kRoadNotBuilt;
-    }
     try {
         const std::vector<fs::path> files = Pictures(paths);
         WorkFolder folder(work);
         vexel::shell::SetLogPath(folder.Path());
         vexel::shell::InitLog();
         vexel::decoding::decoderState().DebugDir = folder.Path().string();
+        InstallLibrarySearches();
 
         std::map<std::string, int> counts;
         double totalMs = 0;

@@ -1,25 +1,22 @@
-// The scanned-stamp road (tag search and decode driver), as far as this build has it.
+// The scanned-stamp road: the library's searches installed as the program installs them, the
+// main window's choice of road and the decode driver.
 #pragma once
 
 #include <cstdint>
-#include <string>
 
 #include "GlobalDefinitions.h"
 #include "vexel/bitmap/Bitmap.h"
 
 namespace vexel::corpus {
 
-// True when the tag search and the decode driver are both in this build.
-bool ScannedRoadBuilt();
-// What this build lacks of the scanned road; empty when it is complete.
-std::string ScannedRoadMissing();
+// Installs the library's tag search, marker search and module sampler into the pipeline.
+void InstallLibrarySearches();
 
-// The main window's choice: CheckSynteticImg with the program's tag search.
-// Only when ScannedRoadBuilt(); otherwise throws std::logic_error.
+// The main window's choice: true when CheckSynteticImg takes the picture for a generated one.
 bool TakenForGenerated(const platform::Bitmap& picture);
 
-// DecodeVexel. Only when ScannedRoadBuilt(); otherwise throws std::logic_error.
+// DecodeVexel.
 int DecodeScanned(uint16_t& customer, uint8_t& application, decoding::MemoryStream& stream,
-                  platform::Bitmap& picture);
+                  const platform::Bitmap& picture);
 
 }  // namespace vexel::corpus
