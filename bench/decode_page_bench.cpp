@@ -183,6 +183,31 @@ void BM_Stage_TagSearch(benchmark::State& state) {
     }
 }
 
+// The library's tag search alone on the grey page, without the picture's padding, conversion
+// and cut around it.
+void BM_Stage_TagSearchLibraryOnly(benchmark::State& state) {
+    const Page& page = TestPictures().stampPage;
+    for (auto _ : state) {
+        int sampling = 0, left = 0, top = 0, right = 0, bottom = 0;
+        float angle = 0;
+        if (ZJ_FindTag(page.pixels.data(), page.rows, page.cols, 0, 0, &sampling, &angle, &left,
+                       &top, &right, &bottom) != 0)
+            state.SkipWithError("no tag found");
+    }
+}
+
+// The picture steps FindTagAndCrop takes around the library's search: the frame, the conversion
+// to 32 bits per pixel and the grey image of grey mode 0.
+void BM_Stage_TagSearchPictureSteps(benchmark::State& state) {
+    const vexel::platform::Bitmap page = PageBitmap(TestPictures().stampPage);
+    for (auto _ : state) {
+        vexel::platform::Bitmap picture = page.Padded(vexel::decoding::kTagSearchFrame);
+        picture.Convert(vexel::platform::PixelFormat::Bgra32);
+        benchmark::DoNotOptimize(
+            vexel::platform::GreyImage(picture, vexel::platform::GreyChannelMode::Green, 0));
+    }
+}
+
 // AdjustGray with grey mode 0 on the cut picture: the grey conversion and the marker search.
 void BM_Stage_MarkerSearch(benchmark::State& state) {
     bool found = false;
@@ -284,6 +309,8 @@ void BM_Stage_ErrorCorrection(benchmark::State& state) {
 BENCHMARK(BM_DecodeVexel_A4Page)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ZXing_ReadBarcodes_A4Page)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Stage_TagSearch)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Stage_TagSearchLibraryOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Stage_TagSearchPictureSteps)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Stage_MarkerSearch)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Stage_HeaderWithMarkerSearch)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Stage_BodyWithErrorCorrection)->Unit(benchmark::kMillisecond)->UseRealTime();
