@@ -164,9 +164,13 @@ void predictPositions(double x0, double y0, double theta, int pitch, std::vector
     }
 }
 
+// A blank row reads as zero symbols, and twelve zero bytes with twelve zero parity bytes form a
+// sound word; no usable header is all zero, so such a word must not hide the words after it.
 bool decodeWord(const uint8_t* word, uint8_t* out) {
     int outLen = 0;
-    return ECCDecode(word, kWordBytes, 0, kWordBytes, kHalfBytes, 0, nullptr, out, &outLen) == 0;
+    if (ECCDecode(word, kWordBytes, 0, kWordBytes, kHalfBytes, 0, nullptr, out, &outLen) != 0)
+        return false;
+    return std::any_of(out, out + kHalfBytes, [](uint8_t b) { return b != 0; });
 }
 
 bool checksumHalf(const uint8_t* half) {

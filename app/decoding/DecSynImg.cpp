@@ -19,8 +19,7 @@ namespace {
 
 constexpr uint8_t kBlack = 0;
 constexpr uint8_t kWhite = 255;
-constexpr int kHeaderBufferBytes = 2048;
-constexpr int kHeaderWordBytes = 24;
+constexpr int kHeaderBufferBytes = kHeaderReadBytes;
 constexpr int kHeaderHalfBytes = 12;
 constexpr int64_t kMaxBodyColumns = 4097;
 constexpr int kErrorCodeType = 33;
@@ -178,57 +177,6 @@ matrix_byte Turned(const matrix_byte& m, int64_t rows, int64_t columns, Map map)
     return n;
 }
 
-// The 2048-byte header repair of the scanned road, on the generated road's bytes: first every
-// pairing of a data half with a parity half, then the byte-wise vote over the words, then a
-// half that carries its own checksum.
-bool RepairHeaderWords(int32_t halves, std::array<uint8_t, kHeaderBufferBytes>& bytes) {
-    LogEntry("Decode_Header_CorreggiHeader");
-    const int words = std::max(halves, 0) / 2;
-    auto decoded = [&](const std::array<uint8_t, kHeaderWordBytes>& word) {
-        std::array<uint8_t, kHeaderHalfBytes> out{};
-        int outLen = 0;
-        if (ECCDecode(word.data(), kHeaderWordBytes, 0, kHeaderWordBytes, kHeaderHalfBytes, 0,
-                      nullptr, out.data(), &outLen) != 0) {
-            return false;
-        }
-        std::copy(out.begin(), out.end(), bytes.begin());
-        return true;
-    };
-    for (int d = 0; d < words; ++d) {
-        for (int e = 0; e < words; ++e) {
-            std::array<uint8_t, kHeaderWordBytes> word{};
-            std::copy_n(bytes.begin() + d * kHeaderWordBytes, kHeaderHalfBytes, word.begin());
-            std::copy_n(bytes.begin() + e * kHeaderWordBytes + kHeaderHalfBytes, kHeaderHalfBytes,
-                        word.begin() + kHeaderHalfBytes);
-            if (decoded(word)) return true;
-        }
-    }
-    if (words > 0) {
-        std::array<uint8_t, kHeaderWordBytes> voted{};
-        for (int p = 0; p < kHeaderWordBytes; ++p) {
-            std::array<int, 256> tally{};
-            for (int w = 0; w < words; ++w) ++tally[bytes[w * kHeaderWordBytes + p]];
-            voted[p] =
-                static_cast<uint8_t>(std::max_element(tally.begin(), tally.end()) - tally.begin());
-        }
-        if (decoded(voted)) return true;
-    }
-    // halves never exceeds the buffer's 170 halves.
-    for (int j = 0; j < std::max(halves, 0); ++j) {
-        const uint8_t* half = bytes.data() + static_cast<size_t>(j) * kHeaderHalfBytes;
-        const int type = half[1] >> 4;
-        int sum = 0;
-        for (int i = 1; i <= 10; ++i) sum += half[i];
-        if (half[0] == 2 && (type == 1 || type == 2) && half[11] == sum % 256) {
-            std::array<uint8_t, kHeaderHalfBytes> copy{};
-            std::copy_n(half, kHeaderHalfBytes, copy.begin());
-            std::copy(copy.begin(), copy.end(), bytes.begin());
-            return true;
-        }
-    }
-    return false;
-}
-
 // Values packed from the grid for FileSizeCoded bytes.
 int64_t ValuesToPack(uint8_t codeType, int64_t fileSizeCoded) {
     switch (codeType) {
@@ -334,7 +282,7 @@ bool AdjustGray_SynteticImg(platform::Bitmap& Image) {
 int Decode_Header_Trailer_SynteticImg(int32_t EstCols, HeaderValues& Values) {
     LogEntry("Decode_Header_Trailer_SynteticImg");
     DecoderState& s = decoderState();
-    std::array<uint8_t, kHeaderBufferBytes> bytes{};
+    HeaderReadBytes bytes{};
 
     int64_t n = std::max<int64_t>(3 * int64_t{EstCols} / 4, 0);
     n -= n % 48;
@@ -357,7 +305,9 @@ int Decode_Header_Trailer_SynteticImg(int32_t EstCols, HeaderValues& Values) {
         }
     }
 
-    if (!RepairHeaderWords(halves, bytes)) {
+    bool repaired = false;
+    Decode_Header_CorreggiHeader(halves, bytes, repaired);
+    if (!repaired) {
         s.AbortDecoding = true;
         s.LastError = "No Header and Trailer Found";
         return 1;

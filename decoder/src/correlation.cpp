@@ -5,34 +5,34 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <vector>
 
 #include "correlation_kernels.h"
 #include "correlation_wide.h"
-#include "parallel.h"
 
 // How the window sums are formed without visiting every template pixel:
 //   sum t*(p - m) = sum (T - base)*p + (base - mean_t)*S - m*Tw
 //   sum (p - m)^2 = Q - 2*m*S + w*w*m^2
-// where S and Q are the window's sums of pixels and squares (sliding column sums), Tw the sum of
-// the centred template over the window, and base the template's most common level. The first
-// term is summed row by row: each template row, less the base level, is a few runs of equal
-// weight, and a run costs two look-ups in the prefix sums of an image row. Identical template
-// rows are evaluated once per image row. Everything is computed modulo 2^32, which gives the
-// same 32-bit values as summing the products one by one.
+// where S and Q are the window's sums of pixels and squares, Tw the sum of the centred template
+// over the window, and base the template's most common level. The first term is summed row by
+// row: each template row, less the base level, is a few runs of equal weight, and a run costs
+// two look-ups in the prefix sums of an image row. Identical template rows are evaluated once
+// per image row and kept for the w windows that use that image row. Everything is computed
+// modulo 2^32, which gives the same 32-bit values as summing the products one by one.
 
 namespace vexel {
 namespace {
 
 using kernels::Run;
 
+constexpr float kScoreGain = 127.37f;
+constexpr double kScoreOffset = 146.0;
+
 struct TemplateTerms {
     int n = 0;
     int w = 0;
-    uint32_t meanT = 0;
-    int32_t st = 0;
-    uint32_t windowTemplateSum = 0;
-    uint32_t baseMinusMean = 0;
+    kernels::WindowConstants constants{};
     std::vector<std::vector<Run>> patterns;  // distinct window rows, all-base rows left out
     std::vector<int> patternOfRow;           // per window row; -1 for a row at the base level
 };
@@ -45,27 +45,27 @@ TemplateTerms analyseTemplate(const uint8_t* tmpl, int n) {
 
     uint64_t sum = 0;
     for (int i = 0; i < n * n; ++i) sum += tmpl[i];
-    terms.meanT = static_cast<uint32_t>(sum / (static_cast<uint64_t>(n) * n));
+    const uint32_t meanT = static_cast<uint32_t>(sum / (static_cast<uint64_t>(n) * n));
 
     uint32_t st = 0;
     for (int i = 0; i < n * n; ++i) {
-        const int32_t d = static_cast<int32_t>(tmpl[i]) - static_cast<int32_t>(terms.meanT);
+        const int32_t d = static_cast<int32_t>(tmpl[i]) - static_cast<int32_t>(meanT);
         st += static_cast<uint32_t>(d * d);
     }
-    terms.st = static_cast<int32_t>(st);
 
     std::array<int, 256> levelCount{};
     uint32_t windowSum = 0;
     for (int i = 0; i < w; ++i) {
         for (int j = 0; j < w; ++j) {
             ++levelCount[tmpl[i * n + j]];
-            windowSum += tmpl[i * n + j] - terms.meanT;
+            windowSum += tmpl[i * n + j] - meanT;
         }
     }
-    terms.windowTemplateSum = windowSum;
     const int base = static_cast<int>(std::max_element(levelCount.begin(), levelCount.end()) -
                                       levelCount.begin());
-    terms.baseMinusMean = static_cast<uint32_t>(base) - terms.meanT;
+    terms.constants = {static_cast<uint32_t>(n) * static_cast<uint32_t>(n),
+                       static_cast<uint32_t>(w) * static_cast<uint32_t>(w),
+                       static_cast<uint32_t>(base) - meanT, windowSum, static_cast<int32_t>(st)};
 
     terms.patternOfRow.assign(w, -1);
     for (int i = 0; i < w; ++i) {
@@ -78,6 +78,8 @@ TemplateTerms analyseTemplate(const uint8_t* tmpl, int n) {
             j = end;
         }
         if (runs.empty()) continue;
+        std::stable_sort(runs.begin(), runs.end(),
+                         [](const Run& a, const Run& b) { return a.weight < b.weight; });
         auto same = [&](const std::vector<Run>& other) {
             return std::equal(runs.begin(), runs.end(), other.begin(), other.end(),
                               [](const Run& a, const Run& b) {
@@ -92,71 +94,174 @@ TemplateTerms analyseTemplate(const uint8_t* tmpl, int n) {
     return terms;
 }
 
-// Output rows [r0, r1) of the correlation image; the caller has zeroed out.
-void correlateRows(const TemplateTerms& terms, const uint8_t* image, uint8_t* out, int cols, int r0,
-                   int r1) {
+// A two-level stand-in for a template of many levels: its rows are few runs, and the distance
+// |t - t1| between the two centred templates bounds what it misses of any window's cross term.
+struct Proxy {
+    TemplateTerms terms;
+    double residual = 0;
+    std::vector<int16_t> centred;  // the full template's centred window, w * w
+};
+
+constexpr int kProxyWorthRuns = 16;
+constexpr double kProxyMaxResidualShare = 0.45;
+
+int runCount(const TemplateTerms& terms) {
+    int count = 0;
+    for (const auto& p : terms.patterns) count += static_cast<int>(p.size());
+    return count;
+}
+
+std::optional<Proxy> twoLevelProxy(const uint8_t* tmpl, int n, const TemplateTerms& full) {
+    if (runCount(full) < kProxyWorthRuns || full.constants.st <= 0) return std::nullopt;
+    const int w = full.w;
+    uint64_t sum = 0;
+    for (int i = 0; i < n * n; ++i) sum += tmpl[i];
+    const int32_t mean = static_cast<int32_t>(sum / (static_cast<uint64_t>(n) * n));
+
+    std::optional<Proxy> best;
+    double bestResidual = kProxyMaxResidualShare * std::sqrt(full.constants.st);
+    std::array<bool, 256> present{};
+    for (int i = 0; i < n * n; ++i) present[tmpl[i]] = true;
+    for (int split = 0; split < 255; ++split) {
+        if (!present[split]) continue;
+        uint64_t darkSum = 0, lightSum = 0, dark = 0;
+        for (int i = 0; i < n * n; ++i) {
+            if (tmpl[i] <= split) {
+                darkSum += tmpl[i];
+                ++dark;
+            } else {
+                lightSum += tmpl[i];
+            }
+        }
+        if (dark == 0 || dark == static_cast<uint64_t>(n) * n) continue;
+        const auto darkLevel = static_cast<uint8_t>((darkSum + dark / 2) / dark);
+        const uint64_t light = static_cast<uint64_t>(n) * n - dark;
+        const auto lightLevel = static_cast<uint8_t>((lightSum + light / 2) / light);
+        std::vector<uint8_t> twoLevel(static_cast<size_t>(n) * n);
+        uint64_t twoLevelSum = 0;
+        for (int i = 0; i < n * n; ++i) {
+            twoLevel[i] = tmpl[i] <= split ? darkLevel : lightLevel;
+            twoLevelSum += twoLevel[i];
+        }
+        const int32_t twoLevelMean =
+            static_cast<int32_t>(twoLevelSum / (static_cast<uint64_t>(n) * n));
+        double residual2 = 0;
+        for (int i = 0; i < w; ++i) {
+            for (int j = 0; j < w; ++j) {
+                const double d = (tmpl[i * n + j] - mean) - (twoLevel[i * n + j] - twoLevelMean);
+                residual2 += d * d;
+            }
+        }
+        if (std::sqrt(residual2) >= bestResidual) continue;
+        bestResidual = std::sqrt(residual2);
+        best = Proxy{analyseTemplate(twoLevel.data(), n), bestResidual, {}};
+    }
+    if (!best) return std::nullopt;
+    best->centred.resize(static_cast<size_t>(w) * w);
+    for (int i = 0; i < w; ++i)
+        for (int j = 0; j < w; ++j)
+            best->centred[i * w + j] = static_cast<int16_t>(tmpl[i * n + j] - mean);
+    return best;
+}
+
+// sum over the window at (x, y) of t * (p - m), modulo 2^32, with m = windowSum / (n * n).
+int32_t windowCross(const Proxy& proxy, const TemplateTerms& full, const uint8_t* image, int cols,
+                    int x, int y, uint32_t windowSum) {
+    const uint32_t m = windowSum / full.constants.area;
+    return kernels::windowDot(proxy.centred.data(), full.w,
+                              image + static_cast<size_t>(y) * cols + x, cols, static_cast<int>(m));
+}
+
+// Window rows [r0, r1) and window columns [c0, c0 + count) of the image.
+struct Tile {
+    int r0, r1, c0, count;
+};
+
+// Hands each window row of the tile to rowSink(r, row), top to bottom.
+template <typename RowSink>
+void correlateTile(const TemplateTerms& terms, const uint8_t* image, int cols, Tile tile,
+                   RowSink&& rowSink) {
     const int w = terms.w;
-    const int nc = cols - w;  // window columns 0 .. nc - 1
+    const int nc = tile.count;
+    const int width = nc + w;  // image columns c0 .. c0 + width - 1
     const int patternCount = static_cast<int>(terms.patterns.size());
-    const uint32_t area = static_cast<uint32_t>(terms.n) * static_cast<uint32_t>(terms.n);
+    const int rowsPerSlot = patternCount + 2;  // the patterns, then the pixel and square sums
 
-    std::vector<int32_t> rowPrefix(cols + 1);
-    std::vector<int32_t> rowTerms(static_cast<size_t>(patternCount) * nc);
-    std::vector<uint32_t> accumulators(static_cast<size_t>(w) * nc, 0);
-    std::vector<uint32_t> columnSum(cols, 0), columnSquares(cols, 0);
-    std::vector<uint32_t> windowSum(nc), windowSquares(nc);
-    std::vector<int32_t> cross(nc), deviation(nc);
+    std::vector<uint32_t> ring(static_cast<size_t>(w) * rowsPerSlot * nc);
+    std::vector<uint32_t> prefix(width + 1), prefixSquares(width + 1);
+    std::vector<uint32_t> sum(nc, 0), squares(nc, 0);
+    std::vector<const uint32_t*> rowTerms(w);
+    auto slotRow = [&](int slot, int k) {
+        return ring.data() + (static_cast<size_t>(slot) * rowsPerSlot + k) * nc;
+    };
 
-    for (int y = r0; y < r0 + w; ++y) {
-        const uint8_t* row = image + static_cast<size_t>(y) * cols;
-        for (int c = 0; c < cols; ++c) {
-            columnSum[c] += row[c];
-            columnSquares[c] += static_cast<uint32_t>(row[c]) * row[c];
+    for (int y = tile.r0; y < tile.r1 + w - 1; ++y) {
+        const int slot = (y - tile.r0) % w;
+        uint32_t* pixelSums = slotRow(slot, patternCount);
+        uint32_t* squareSums = slotRow(slot, patternCount + 1);
+        if (y - tile.r0 >= w) {  // the slot holds the row that leaves the windows
+            kernels::subtractRows(pixelSums, squareSums, sum.data(), squares.data(), nc);
         }
-    }
 
-    for (int y = r0; y < r1 + w - 1; ++y) {
-        const uint8_t* row = image + static_cast<size_t>(y) * cols;
-        if (patternCount > 0) {
-            rowPrefix[0] = 0;
-            for (int c = 0; c < cols; ++c) rowPrefix[c + 1] = rowPrefix[c] + row[c];
-            for (int k = 0; k < patternCount; ++k) {
-                kernels::runSums(rowPrefix.data(), terms.patterns[k].data(),
-                                 static_cast<int>(terms.patterns[k].size()),
-                                 rowTerms.data() + static_cast<size_t>(k) * nc, nc);
-            }
-            for (int i = 0; i < w; ++i) {
-                const int k = terms.patternOfRow[i];
-                const int r = y - i;
-                if (k < 0 || r < r0 || r >= r1) continue;
-                kernels::addInto(accumulators.data() + static_cast<size_t>((r - r0) % w) * nc,
-                                 rowTerms.data() + static_cast<size_t>(k) * nc, nc);
-            }
+        const uint8_t* px = image + static_cast<size_t>(y) * cols + tile.c0;
+        kernels::rowPrefixes(px, width, prefix.data(), prefixSquares.data());
+        for (int k = 0; k < patternCount; ++k) {
+            kernels::runSums(prefix.data(), terms.patterns[k].data(),
+                             static_cast<int>(terms.patterns[k].size()), slotRow(slot, k), nc);
         }
+        kernels::windowRowSums(prefix.data(), prefixSquares.data(), w, pixelSums, squareSums,
+                               sum.data(), squares.data(), nc);
+
         const int r = y - w + 1;
-        if (r < r0) continue;
-
-        kernels::windowSums(columnSum.data(), w, windowSum.data(), nc);
-        kernels::windowSums(columnSquares.data(), w, windowSquares.data(), nc);
-        uint32_t* acc = accumulators.data() + static_cast<size_t>((r - r0) % w) * nc;
-        kernels::windowMoments(acc, windowSum.data(), windowSquares.data(), area,
-                               static_cast<uint32_t>(w) * static_cast<uint32_t>(w),
-                               terms.baseMinusMean, terms.windowTemplateSum, cross.data(),
-                               deviation.data(), nc);
-        kernels::scores(cross.data(), deviation.data(), terms.st,
-                        out + static_cast<size_t>(r) * cols, nc);
-        std::fill(acc, acc + nc, 0u);
-
-        if (r + 1 < r1) {
-            const uint8_t* leaving = image + static_cast<size_t>(r) * cols;
-            const uint8_t* entering = image + static_cast<size_t>(r + w) * cols;
-            for (int c = 0; c < cols; ++c) {
-                columnSum[c] += static_cast<uint32_t>(entering[c]) - leaving[c];
-                columnSquares[c] += static_cast<uint32_t>(entering[c]) * entering[c] -
-                                    static_cast<uint32_t>(leaving[c]) * leaving[c];
+        if (r < tile.r0) continue;
+        int used = 0;
+        for (int i = 0; i < w; ++i) {
+            if (terms.patternOfRow[i] >= 0) {
+                rowTerms[used++] = slotRow((r + i - tile.r0) % w, terms.patternOfRow[i]);
             }
         }
+        rowSink(r, kernels::WindowRow{rowTerms.data(), used, sum.data(), squares.data(), nc});
     }
+}
+
+// Tiles of 64 window rows by 512 window columns: each starts its own sums and keeps its working
+// rows in cache; tiles write only their own output, so any share-out gives the same bytes.
+constexpr int kTileRows = 64;
+constexpr int kTileColumns = 512;
+
+std::vector<Tile> tilesOf(int windowRows, int windowColumns) {
+    std::vector<Tile> tiles;
+    for (int r0 = 0; r0 < windowRows; r0 += kTileRows) {
+        for (int c0 = 0; c0 < windowColumns; c0 += kTileColumns) {
+            tiles.push_back({r0, std::min(windowRows, r0 + kTileRows), c0,
+                             std::min(kTileColumns, windowColumns - c0)});
+        }
+    }
+    return tiles;
+}
+
+// Runs work(tile index) for every tile, on the runtime's worker threads when there are several;
+// false when one ran out of memory. Tiles are handed out one by one as threads come free (the
+// bytes do not depend on which thread computes a tile), so a thread held up by other work on
+// the machine does not hold up the others.
+template <typename Work>
+bool forEachTile(size_t count, Work&& work) {
+    if (count == 1) {
+        work(0);
+        return true;
+    }
+    bool outOfMemory = false;
+    const int64_t tiles = static_cast<int64_t>(count);
+#pragma omp parallel for schedule(dynamic)
+    for (int64_t t = 0; t < tiles; ++t) {
+        try {
+            work(static_cast<size_t>(t));
+        } catch (const std::bad_alloc&) {
+#pragma omp atomic write
+            outOfMemory = true;
+        }
+    }
+    return !outOfMemory;
 }
 
 }  // namespace
@@ -171,27 +276,68 @@ int crossCorrelateN(const uint8_t* tmpl, const uint8_t* image, uint8_t* out, int
     try {
         const TemplateTerms terms = analyseTemplate(tmpl, n);
         std::memset(out, 0, static_cast<size_t>(rows) * cols);
-        const int windowRows = rows - terms.w;
-        if (windowRows <= 0 || cols - terms.w <= 0) return 0;
-        // Bands of output rows are independent: each starts its own sliding sums, and writes only
-        // its own rows, so the bytes do not depend on how the bands are shared out.
-        constexpr int kBandRows = 64;
-        const int bands = (windowRows + kBandRows - 1) / kBandRows;
-        if (bands == 1) {
-            correlateRows(terms, image, out, cols, 0, windowRows);
-            return 0;
-        }
-        bool outOfMemory = false;
-        parallelFor(bands, [&](int64_t band) {
-            const int r0 = static_cast<int>(band) * kBandRows;
-            try {
-                correlateRows(terms, image, out, cols, r0, std::min(windowRows, r0 + kBandRows));
-            } catch (const std::bad_alloc&) {
-#pragma omp atomic write
-                outOfMemory = true;
-            }
+        if (rows - terms.w <= 0 || cols - terms.w <= 0) return 0;
+        const std::vector<Tile> tiles = tilesOf(rows - terms.w, cols - terms.w);
+        const bool done = forEachTile(tiles.size(), [&](size_t t) {
+            correlateTile(terms, image, cols, tiles[t], [&](int r, const kernels::WindowRow& row) {
+                kernels::rowScores(row, terms.constants,
+                                   out + static_cast<size_t>(r) * cols + tiles[t].c0);
+            });
         });
-        return outOfMemory ? 1 : 0;
+        return done ? 0 : 1;
+    } catch (const std::bad_alloc&) {
+        return 1;
+    }
+}
+
+int correlationPeaks(const uint8_t* tmpl, const uint8_t* image, int rows, int cols, int n,
+                     int minLevel, std::vector<ScorePeak>* peaks) {
+    try {
+        peaks->clear();
+        const TemplateTerms terms = analyseTemplate(tmpl, n);
+        if (rows - terms.w <= 0 || cols - terms.w <= 0) return 0;
+        const std::vector<Tile> tiles = tilesOf(rows - terms.w, cols - terms.w);
+
+        // A window reaches minLevel only when cross >= ncc * sqrt(sw * st); ncc keeps a margin
+        // below the level's own value, so the single-precision tests miss no window.
+        const double ncc =
+            std::max(0.0, (minLevel - kScoreOffset) / static_cast<double>(kScoreGain) - 0.02);
+        const double rootSt = std::sqrt(static_cast<double>(terms.constants.st));
+        const std::optional<Proxy> proxy = twoLevelProxy(tmpl, n, terms);
+        // With the proxy: cross <= cross1 + |t - t1| * sqrt(sw).
+        const double proxyFloor = proxy ? ncc * rootSt - proxy->residual : 0.0;
+        const bool useProxy = proxy && proxyFloor > 0;
+        const TemplateTerms& filter = useProxy ? proxy->terms : terms;
+        const float keepFactor =
+            static_cast<float>(useProxy ? proxyFloor * proxyFloor : ncc * ncc * terms.constants.st);
+
+        std::vector<std::vector<ScorePeak>> found(tiles.size());
+        const bool done = forEachTile(tiles.size(), [&](size_t t) {
+            std::vector<kernels::Candidate> candidates;
+            correlateTile(filter, image, cols, tiles[t], [&](int r, const kernels::WindowRow& row) {
+                candidates.clear();
+                kernels::rowCandidates(row, filter.constants, keepFactor, &candidates);
+                for (const auto& candidate : candidates) {
+                    const int x = tiles[t].c0 + candidate.column;
+                    const int32_t cross = useProxy ? windowCross(*proxy, terms, image, cols, x, r,
+                                                                 row.sum[candidate.column])
+                                                   : candidate.cross;
+                    const uint8_t level =
+                        kernels::scoreByte(cross, candidate.deviation, terms.constants.st);
+                    if (level >= minLevel) found[t].push_back({x, r, level});
+                }
+            });
+        });
+        if (!done) return 1;
+        // Plain loops and pointers here: the iterator forms would leave C++ library objects
+        // among the shared library's exported symbols in unoptimised builds.
+        for (const auto& f : found)
+            for (const ScorePeak& p : f) peaks->push_back(p);
+        std::sort(peaks->data(), peaks->data() + peaks->size(),
+                  [](const ScorePeak& a, const ScorePeak& b) {
+                      return a.y != b.y ? a.y < b.y : a.x < b.x;
+                  });
+        return 0;
     } catch (const std::bad_alloc&) {
         return 1;
     }

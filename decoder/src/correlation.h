@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 namespace vexel {
 
@@ -26,6 +27,18 @@ int crossCorrelate40(const uint8_t* tmpl, const uint8_t* image, uint8_t* out, in
 // The fixed-size routine for n when there is one (10, 12, 14, 16, 40), else crossCorrelateN.
 int crossCorrelate(const uint8_t* tmpl, const uint8_t* image, uint8_t* out, int rows, int cols,
                    int n);
+
+struct ScorePeak {
+    int x;  // column of the window's top-left pixel
+    int y;  // its row
+    uint8_t level;
+};
+
+// The windows whose score byte is minLevel (147 ... 255) or more, in raster order, with the
+// bytes that crossCorrelateN gives them; the other windows are not scored in full.
+// 0 done, 1 no working memory.
+int correlationPeaks(const uint8_t* tmpl, const uint8_t* image, int rows, int cols, int n,
+                     int minLevel, std::vector<ScorePeak>* peaks);
 
 // The score byte of one window from its 32-bit sums: cross = sum t * (p - mean_w),
 // sw = sum (p - mean_w)^2, st = sum (t - mean_t)^2.

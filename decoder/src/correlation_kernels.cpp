@@ -2,7 +2,9 @@
 
 #include <immintrin.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace vexel::kernels {
 namespace {
@@ -20,69 +22,61 @@ bool vectorLoops() {
     return available && vectorLoopsWanted();
 }
 
-__attribute__((target("avx2"))) int runSumsAvx2(const int32_t* prefix, const Run* runs,
-                                                int runCount, int32_t* out, int count) {
-    int c = 0;
-    for (; c + 8 <= count; c += 8) {
-        __m256i acc = _mm256_setzero_si256();
-        for (int k = 0; k < runCount; ++k) {
-            const __m256i hi =
-                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(prefix + c + runs[k].end));
-            const __m256i lo =
-                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(prefix + c + runs[k].begin));
-            const __m256i term =
-                _mm256_mullo_epi32(_mm256_sub_epi32(hi, lo), _mm256_set1_epi32(runs[k].weight));
-            acc = _mm256_add_epi32(acc, term);
-        }
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + c), acc);
-    }
-    return c;
+struct Moments {
+    int32_t cross;
+    int32_t deviation;
+};
+
+Moments windowMoments(const WindowRow& row, const WindowConstants& k, int c) {
+    uint32_t terms = 0;
+    for (int i = 0; i < row.rowCount; ++i) terms += row.terms[i][c];
+    const uint32_t s = row.sum[c];
+    const uint32_t m = s / k.area;
+    return {static_cast<int32_t>(terms + k.baseMinusMean * s - m * k.templateSum),
+            static_cast<int32_t>(row.squares[c] - 2u * m * s + k.windowArea * m * m)};
 }
 
-__attribute__((target("avx2"))) int addIntoAvx2(uint32_t* acc, const int32_t* terms, int count) {
-    int c = 0;
-    for (; c + 8 <= count; c += 8) {
-        __m256i* a = reinterpret_cast<__m256i*>(acc + c);
-        const __m256i t = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(terms + c));
-        _mm256_storeu_si256(a, _mm256_add_epi32(_mm256_loadu_si256(a), t));
-    }
-    return c;
+// The vector loops divide by the window area through a multiplication: with
+// M = floor(2^32 / area) + 1, (s * M) >> 32 = s / area whenever s * area < 2^32, which holds
+// when the window sums stay below area * 255 and area < 4104.
+bool vectorDivisionExact(const WindowConstants& k) {
+    return k.area < 4104 && k.windowArea <= k.area;
 }
 
-// The window sum of pixels stays below 2^31 here, so it converts to double exactly and the
-// truncated double quotient equals the integer one.
-__attribute__((target("avx2"))) int windowMomentsAvx2(const uint32_t* acc, const uint32_t* sum,
-                                                      const uint32_t* squares, uint32_t area,
-                                                      uint32_t windowArea, uint32_t baseMinusMean,
-                                                      uint32_t templateSum, int32_t* cross,
-                                                      int32_t* deviation, int count) {
-    const __m256d areaD = _mm256_set1_pd(static_cast<double>(area));
-    const __m256i wa = _mm256_set1_epi32(static_cast<int32_t>(windowArea));
-    const __m256i bm = _mm256_set1_epi32(static_cast<int32_t>(baseMinusMean));
-    const __m256i ts = _mm256_set1_epi32(static_cast<int32_t>(templateSum));
-    int c = 0;
-    for (; c + 8 <= count; c += 8) {
-        const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sum + c));
-        const __m256i q = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(squares + c));
-        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(acc + c));
-        const __m128i mLo = _mm256_cvttpd_epi32(
-            _mm256_div_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(s)), areaD));
-        const __m128i mHi = _mm256_cvttpd_epi32(
-            _mm256_div_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(s, 1)), areaD));
-        const __m256i m = _mm256_set_m128i(mHi, mLo);
-        const __m256i ms = _mm256_mullo_epi32(m, s);
-        const __m256i x = _mm256_sub_epi32(_mm256_add_epi32(a, _mm256_mullo_epi32(bm, s)),
-                                           _mm256_mullo_epi32(m, ts));
-        const __m256i d = _mm256_add_epi32(_mm256_sub_epi32(q, _mm256_add_epi32(ms, ms)),
-                                           _mm256_mullo_epi32(wa, _mm256_mullo_epi32(m, m)));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(cross + c), x);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(deviation + c), d);
-    }
-    return c;
+struct VectorConstants {
+    __m256i magic, area, windowArea, baseMinusMean, templateSum;
+};
+
+__attribute__((target("avx2"))) VectorConstants vectorConstants(const WindowConstants& k) {
+    const uint64_t magic = (uint64_t{1} << 32) / k.area + 1;
+    return {_mm256_set1_epi64x(static_cast<int64_t>(magic)),
+            _mm256_set1_epi32(static_cast<int32_t>(k.area)),
+            _mm256_set1_epi32(static_cast<int32_t>(k.windowArea)),
+            _mm256_set1_epi32(static_cast<int32_t>(k.baseMinusMean)),
+            _mm256_set1_epi32(static_cast<int32_t>(k.templateSum))};
 }
 
-__attribute__((target("avx2"))) __m128i scoresAvx2Half(__m128i cross, __m128i deviation,
-                                                       __m256d st) {
+__attribute__((target("avx2"))) inline void vectorMoments(const WindowRow& row,
+                                                          const VectorConstants& v, int c,
+                                                          __m256i* cross, __m256i* deviation) {
+    __m256i terms = _mm256_setzero_si256();
+    for (int i = 0; i < row.rowCount; ++i) {
+        terms = _mm256_add_epi32(
+            terms, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row.terms[i] + c)));
+    }
+    const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row.sum + c));
+    const __m256i q = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row.squares + c));
+    const __m256i even = _mm256_srli_epi64(_mm256_mul_epu32(s, v.magic), 32);
+    const __m256i odd = _mm256_mul_epu32(_mm256_srli_epi64(s, 32), v.magic);
+    const __m256i m = _mm256_blend_epi32(even, odd, 0xAA);
+    const __m256i ms = _mm256_mullo_epi32(m, s);
+    *cross = _mm256_sub_epi32(_mm256_add_epi32(terms, _mm256_mullo_epi32(v.baseMinusMean, s)),
+                              _mm256_mullo_epi32(m, v.templateSum));
+    *deviation = _mm256_add_epi32(_mm256_sub_epi32(q, _mm256_add_epi32(ms, ms)),
+                                  _mm256_mullo_epi32(v.windowArea, _mm256_mullo_epi32(m, m)));
+}
+
+__attribute__((target("avx2"))) __m128i scoresHalf(__m128i cross, __m128i deviation, __m256d st) {
     const __m256d x = _mm256_cvtepi32_pd(cross);
     const __m256d den = _mm256_sqrt_pd(_mm256_mul_pd(_mm256_cvtepi32_pd(deviation), st));
     const __m256d ncc = _mm256_div_pd(x, den);
@@ -94,24 +88,248 @@ __attribute__((target("avx2"))) __m128i scoresAvx2Half(__m128i cross, __m128i de
     return _mm256_cvttpd_epi32(s);
 }
 
-__attribute__((target("avx2"))) int scoresAvx2(const int32_t* cross, const int32_t* deviation,
-                                               int32_t st, uint8_t* out, int count) {
-    const __m256d stD = _mm256_set1_pd(static_cast<double>(st));
+__attribute__((target("avx2"))) int rowScoresAvx2(const WindowRow& row, const WindowConstants& k,
+                                                  uint8_t* out) {
+    const VectorConstants v = vectorConstants(k);
+    const __m256d st = _mm256_set1_pd(static_cast<double>(k.st));
     int c = 0;
-    for (; c + 8 <= count; c += 8) {
-        const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cross + c));
-        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(deviation + c));
-        const __m128i lo =
-            scoresAvx2Half(_mm256_castsi256_si128(x), _mm256_castsi256_si128(d), stD);
+    for (; c + 8 <= row.count; c += 8) {
+        __m256i x, d;
+        vectorMoments(row, v, c, &x, &d);
+        const __m128i lo = scoresHalf(_mm256_castsi256_si128(x), _mm256_castsi256_si128(d), st);
         const __m128i hi =
-            scoresAvx2Half(_mm256_extracti128_si256(x, 1), _mm256_extracti128_si256(d, 1), stD);
+            scoresHalf(_mm256_extracti128_si256(x, 1), _mm256_extracti128_si256(d, 1), st);
         const __m128i words = _mm_packus_epi32(lo, hi);
         _mm_storel_epi64(reinterpret_cast<__m128i*>(out + c), _mm_packus_epi16(words, words));
     }
     return c;
 }
 
+__attribute__((target("avx2"))) int rowCandidatesAvx2(const WindowRow& row,
+                                                      const WindowConstants& k, float keepFactor,
+                                                      std::vector<Candidate>* candidates) {
+    const VectorConstants v = vectorConstants(k);
+    const __m256 factor = _mm256_set1_ps(keepFactor);
+    const __m256i zero = _mm256_setzero_si256();
+    int c = 0;
+    for (; c + 8 <= row.count; c += 8) {
+        __m256i x, d;
+        vectorMoments(row, v, c, &x, &d);
+        const __m256 xf = _mm256_cvtepi32_ps(x);
+        const __m256 bound = _mm256_mul_ps(factor, _mm256_cvtepi32_ps(d));
+        const __m256 maybe = _mm256_and_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(x, zero)),
+                                           _mm256_cmp_ps(_mm256_mul_ps(xf, xf), bound, _CMP_GE_OQ));
+        int mask = _mm256_movemask_ps(maybe);
+        if (mask == 0) continue;
+        alignas(32) int32_t crossLanes[8], deviationLanes[8];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(crossLanes), x);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(deviationLanes), d);
+        for (; mask != 0; mask &= mask - 1) {
+            const int lane = __builtin_ctz(mask);
+            candidates->push_back({c + lane, crossLanes[lane], deviationLanes[lane]});
+        }
+    }
+    return c;
+}
+
+__attribute__((target("avx2"))) inline __m256i loadAvx2(const uint32_t* p) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+__attribute__((target("avx2"))) inline void storeAvx2(uint32_t* p, __m256i v) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
+}
+
+// Prefix sums of eight lanes, plus the running total carried in every lane.
+__attribute__((target("avx2"))) inline __m256i scan8(__m256i v, __m256i* carry) {
+    v = _mm256_add_epi32(v, _mm256_slli_si256(v, 4));
+    v = _mm256_add_epi32(v, _mm256_slli_si256(v, 8));
+    const __m256i lowTotal = _mm256_shuffle_epi32(v, 0xFF);
+    v = _mm256_add_epi32(v, _mm256_permute2x128_si256(lowTotal, lowTotal, 0x08));
+    v = _mm256_add_epi32(v, *carry);
+    *carry = _mm256_permutevar8x32_epi32(v, _mm256_set1_epi32(7));
+    return v;
+}
+
+__attribute__((target("avx2"))) int rowPrefixesAvx2(const uint8_t* pixels, int width,
+                                                    uint32_t* prefix, uint32_t* prefixSquares) {
+    __m256i sumCarry = _mm256_setzero_si256(), squareCarry = _mm256_setzero_si256();
+    int j = 0;
+    for (; j + 8 <= width; j += 8) {
+        const __m256i v =
+            _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(pixels + j)));
+        storeAvx2(prefix + j + 1, scan8(v, &sumCarry));
+        storeAvx2(prefixSquares + j + 1, scan8(_mm256_mullo_epi32(v, v), &squareCarry));
+    }
+    return j;
+}
+
+// The rows of two-level templates: up to four runs of one weight, offsets held in registers.
+template <int R>
+__attribute__((target("avx2"))) int runSumsOneWeightAvx2(const uint32_t* prefix, const Run* runs,
+                                                         uint32_t* out, int count) {
+    const uint32_t* hi[R];
+    const uint32_t* lo[R];
+    for (int k = 0; k < R; ++k) {
+        hi[k] = prefix + runs[k].end;
+        lo[k] = prefix + runs[k].begin;
+    }
+    const int32_t weight = runs[0].weight;
+    const __m256i w = _mm256_set1_epi32(weight);
+    int c = 0;
+    for (; c + 8 <= count; c += 8) {
+        __m256i total = _mm256_sub_epi32(loadAvx2(hi[0] + c), loadAvx2(lo[0] + c));
+        for (int k = 1; k < R; ++k) {
+            total =
+                _mm256_add_epi32(total, _mm256_sub_epi32(loadAvx2(hi[k] + c), loadAvx2(lo[k] + c)));
+        }
+        storeAvx2(out + c, weight == 1 ? total : _mm256_mullo_epi32(total, w));
+    }
+    return c;
+}
+
+// Products of 16-bit lanes summed in pairs into 32-bit lanes: exact, as every product is at most
+// 255 * 255 in size.
+__attribute__((target("avx2"))) int windowDotAvx2(const int16_t* t, int w, const uint8_t* image,
+                                                  int stride, int mean, uint32_t* partial) {
+    const __m256i m = _mm256_set1_epi16(static_cast<int16_t>(mean));
+    const __m128i m8 = _mm_set1_epi16(static_cast<int16_t>(mean));
+    __m256i acc = _mm256_setzero_si256();
+    __m128i acc8 = _mm_setzero_si128();
+    const int wide = w - w % 16;
+    const int eights = w - w % 8;
+    const int fours = w - w % 4;
+    for (int i = 0; i < w; ++i) {
+        const uint8_t* px = image + static_cast<size_t>(i) * stride;
+        const int16_t* tr = t + static_cast<size_t>(i) * w;
+        for (int j = 0; j < wide; j += 16) {
+            const __m256i p = _mm256_sub_epi16(
+                _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(px + j))), m);
+            const __m256i tv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(tr + j));
+            acc = _mm256_add_epi32(acc, _mm256_madd_epi16(p, tv));
+        }
+        if (eights > wide) {
+            const __m128i p = _mm_sub_epi16(
+                _mm_cvtepu8_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(px + wide))),
+                m8);
+            const __m128i tv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(tr + wide));
+            acc8 = _mm_add_epi32(acc8, _mm_madd_epi16(p, tv));
+        }
+        if (fours > eights) {
+            int32_t four;
+            std::memcpy(&four, px + eights, sizeof four);
+            const __m128i p = _mm_sub_epi16(_mm_cvtepu8_epi16(_mm_cvtsi32_si128(four)), m8);
+            const __m128i tv = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(tr + eights));
+            acc8 = _mm_add_epi32(acc8, _mm_madd_epi16(p, tv));
+        }
+    }
+    alignas(32) uint32_t lanes[12];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), acc);
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes + 8), acc8);
+    uint32_t total = 0;
+    for (uint32_t v : lanes) total += v;
+    *partial = total;
+    return fours;
+}
+
+// Runs of one weight are summed before the multiplication.
+__attribute__((target("avx2"))) int runSumsAvx2(const uint32_t* prefix, const Run* runs,
+                                                int runCount, uint32_t* out, int count) {
+    int c = 0;
+    for (; c + 8 <= count; c += 8) {
+        __m256i total = _mm256_setzero_si256();
+        for (int k = 0; k < runCount;) {
+            const int32_t weight = runs[k].weight;
+            __m256i group = _mm256_setzero_si256();
+            for (; k < runCount && runs[k].weight == weight; ++k) {
+                const __m256i hi =
+                    _mm256_loadu_si256(reinterpret_cast<const __m256i*>(prefix + c + runs[k].end));
+                const __m256i lo = _mm256_loadu_si256(
+                    reinterpret_cast<const __m256i*>(prefix + c + runs[k].begin));
+                group = _mm256_add_epi32(group, _mm256_sub_epi32(hi, lo));
+            }
+            total = _mm256_add_epi32(
+                total, weight == 1 ? group : _mm256_mullo_epi32(group, _mm256_set1_epi32(weight)));
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + c), total);
+    }
+    return c;
+}
+
+__attribute__((target("avx2"))) int windowRowSumsAvx2(const uint32_t* prefix,
+                                                      const uint32_t* prefixSquares, int width,
+                                                      uint32_t* pixelSums, uint32_t* squareSums,
+                                                      uint32_t* sum, uint32_t* squares, int count) {
+    int c = 0;
+    for (; c + 8 <= count; c += 8) {
+        const __m256i s = _mm256_sub_epi32(loadAvx2(prefix + c + width), loadAvx2(prefix + c));
+        const __m256i q =
+            _mm256_sub_epi32(loadAvx2(prefixSquares + c + width), loadAvx2(prefixSquares + c));
+        storeAvx2(pixelSums + c, s);
+        storeAvx2(squareSums + c, q);
+        storeAvx2(sum + c, _mm256_add_epi32(loadAvx2(sum + c), s));
+        storeAvx2(squares + c, _mm256_add_epi32(loadAvx2(squares + c), q));
+    }
+    return c;
+}
+
+__attribute__((target("avx2"))) int subtractRowsAvx2(const uint32_t* pixelSums,
+                                                     const uint32_t* squareSums, uint32_t* sum,
+                                                     uint32_t* squares, int count) {
+    int c = 0;
+    for (; c + 8 <= count; c += 8) {
+        storeAvx2(sum + c, _mm256_sub_epi32(loadAvx2(sum + c), loadAvx2(pixelSums + c)));
+        storeAvx2(squares + c, _mm256_sub_epi32(loadAvx2(squares + c), loadAvx2(squareSums + c)));
+    }
+    return c;
+}
+
 }  // namespace
+
+void rowPrefixes(const uint8_t* pixels, int width, uint32_t* prefix, uint32_t* prefixSquares) {
+    prefix[0] = prefixSquares[0] = 0;
+    int j = vectorLoops() ? rowPrefixesAvx2(pixels, width, prefix, prefixSquares) : 0;
+    for (; j < width; ++j) {
+        prefix[j + 1] = prefix[j] + pixels[j];
+        prefixSquares[j + 1] = prefixSquares[j] + static_cast<uint32_t>(pixels[j]) * pixels[j];
+    }
+}
+
+void windowRowSums(const uint32_t* prefix, const uint32_t* prefixSquares, int width,
+                   uint32_t* pixelSums, uint32_t* squareSums, uint32_t* sum, uint32_t* squares,
+                   int count) {
+    int c = vectorLoops() ? windowRowSumsAvx2(prefix, prefixSquares, width, pixelSums, squareSums,
+                                              sum, squares, count)
+                          : 0;
+    for (; c < count; ++c) {
+        pixelSums[c] = prefix[c + width] - prefix[c];
+        squareSums[c] = prefixSquares[c + width] - prefixSquares[c];
+        sum[c] += pixelSums[c];
+        squares[c] += squareSums[c];
+    }
+}
+
+void subtractRows(const uint32_t* pixelSums, const uint32_t* squareSums, uint32_t* sum,
+                  uint32_t* squares, int count) {
+    int c = vectorLoops() ? subtractRowsAvx2(pixelSums, squareSums, sum, squares, count) : 0;
+    for (; c < count; ++c) {
+        sum[c] -= pixelSums[c];
+        squares[c] -= squareSums[c];
+    }
+}
+
+int32_t windowDot(const int16_t* t, int w, const uint8_t* image, int stride, int mean) {
+    uint32_t total = 0;
+    const int done = vectorLoops() ? windowDotAvx2(t, w, image, stride, mean, &total) : 0;
+    for (int i = 0; i < w; ++i) {
+        const uint8_t* px = image + static_cast<size_t>(i) * stride;
+        for (int j = done; j < w; ++j) {
+            total += static_cast<uint32_t>(static_cast<int32_t>(t[i * w + j])) *
+                     static_cast<uint32_t>(px[j] - mean);
+        }
+    }
+    return static_cast<int32_t>(total);
+}
 
 uint8_t scoreByte(int32_t cross, int32_t sw, int32_t st) {
     double ncc = 0.0;
@@ -122,53 +340,65 @@ uint8_t scoreByte(int32_t cross, int32_t sw, int32_t st) {
     return static_cast<uint8_t>(s);
 }
 
-void runSums(const int32_t* prefix, const Run* runs, int runCount, int32_t* out, int count) {
-    int c = vectorLoops() ? runSumsAvx2(prefix, runs, runCount, out, count) : 0;
-    for (; c < count; ++c) {
-        uint32_t acc = 0;
-        for (int k = 0; k < runCount; ++k) {
-            acc += static_cast<uint32_t>(prefix[c + runs[k].end] - prefix[c + runs[k].begin]) *
-                   static_cast<uint32_t>(runs[k].weight);
+static int runSumsVector(const uint32_t* prefix, const Run* runs, int runCount, uint32_t* out,
+                         int count) {
+    bool oneWeight = true;
+    for (int k = 1; k < runCount; ++k) oneWeight = oneWeight && runs[k].weight == runs[0].weight;
+    if (oneWeight) {
+        switch (runCount) {
+            case 1:
+                return runSumsOneWeightAvx2<1>(prefix, runs, out, count);
+            case 2:
+                return runSumsOneWeightAvx2<2>(prefix, runs, out, count);
+            case 3:
+                return runSumsOneWeightAvx2<3>(prefix, runs, out, count);
+            case 4:
+                return runSumsOneWeightAvx2<4>(prefix, runs, out, count);
+            default:
+                break;
         }
-        out[c] = static_cast<int32_t>(acc);
+    }
+    return runSumsAvx2(prefix, runs, runCount, out, count);
+}
+
+void runSums(const uint32_t* prefix, const Run* runs, int runCount, uint32_t* out, int count) {
+    const int done = vectorLoops() ? runSumsVector(prefix, runs, runCount, out, count) : 0;
+    out += done;
+    prefix += done;
+    count -= done;
+    for (int c = 0; c < count; ++c) out[c] = 0;
+    for (int k = 0; k < runCount; ++k) {
+        const uint32_t* hi = prefix + runs[k].end;
+        const uint32_t* lo = prefix + runs[k].begin;
+        const uint32_t weight = static_cast<uint32_t>(runs[k].weight);
+        if (weight == 1) {
+            for (int c = 0; c < count; ++c) out[c] += hi[c] - lo[c];
+        } else {
+            for (int c = 0; c < count; ++c) out[c] += (hi[c] - lo[c]) * weight;
+        }
     }
 }
 
-void addInto(uint32_t* acc, const int32_t* terms, int count) {
-    int c = vectorLoops() ? addIntoAvx2(acc, terms, count) : 0;
-    for (; c < count; ++c) acc[c] += static_cast<uint32_t>(terms[c]);
-}
-
-void windowSums(const uint32_t* columns, int width, uint32_t* out, int count) {
-    if (count <= 0) return;
-    uint32_t s = 0;
-    for (int j = 0; j < width; ++j) s += columns[j];
-    out[0] = s;
-    for (int c = 1; c < count; ++c) {
-        s += columns[c + width - 1] - columns[c - 1];
-        out[c] = s;
+void rowScores(const WindowRow& row, const WindowConstants& k, uint8_t* out) {
+    int c = vectorLoops() && vectorDivisionExact(k) ? rowScoresAvx2(row, k, out) : 0;
+    for (; c < row.count; ++c) {
+        const Moments w = windowMoments(row, k, c);
+        out[c] = scoreByte(w.cross, w.deviation, k.st);
     }
 }
 
-void windowMoments(const uint32_t* acc, const uint32_t* sum, const uint32_t* squares, uint32_t area,
-                   uint32_t windowArea, uint32_t baseMinusMean, uint32_t templateSum,
-                   int32_t* cross, int32_t* deviation, int count) {
-    const bool sumsFitInt = static_cast<uint64_t>(windowArea) * 255u < (1u << 31);
-    int c = vectorLoops() && sumsFitInt
-                ? windowMomentsAvx2(acc, sum, squares, area, windowArea, baseMinusMean, templateSum,
-                                    cross, deviation, count)
+void rowCandidates(const WindowRow& row, const WindowConstants& k, float keepFactor,
+                   std::vector<Candidate>* candidates) {
+    int c = vectorLoops() && vectorDivisionExact(k)
+                ? rowCandidatesAvx2(row, k, keepFactor, candidates)
                 : 0;
-    for (; c < count; ++c) {
-        const uint32_t s = sum[c];
-        const uint32_t m = s / area;
-        cross[c] = static_cast<int32_t>(acc[c] + baseMinusMean * s - m * templateSum);
-        deviation[c] = static_cast<int32_t>(squares[c] - 2u * m * s + windowArea * m * m);
+    for (; c < row.count; ++c) {
+        const Moments w = windowMoments(row, k, c);
+        const float x = static_cast<float>(w.cross);
+        if (w.cross > 0 && x * x >= keepFactor * static_cast<float>(w.deviation)) {
+            candidates->push_back({c, w.cross, w.deviation});
+        }
     }
-}
-
-void scores(const int32_t* cross, const int32_t* deviation, int32_t st, uint8_t* out, int count) {
-    int c = vectorLoops() ? scoresAvx2(cross, deviation, st, out, count) : 0;
-    for (; c < count; ++c) out[c] = scoreByte(cross[c], deviation[c], st);
 }
 
 void useVectorLoops(bool enabled) { vectorLoopsWanted() = enabled; }

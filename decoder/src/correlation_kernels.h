@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 namespace vexel::kernels {
 
@@ -12,23 +13,59 @@ struct Run {
     int32_t weight;
 };
 
-// out[c] = sum over the runs of weight * (prefix[c + end] - prefix[c + begin]), c < count.
-void runSums(const int32_t* prefix, const Run* runs, int runCount, int32_t* out, int count);
+// out[c] = sum over the runs of weight * (prefix[c + end] - prefix[c + begin]), c < count,
+// modulo 2^32. Runs of equal weight should come together.
+void runSums(const uint32_t* prefix, const Run* runs, int runCount, uint32_t* out, int count);
 
-// acc[c] += terms[c] (modulo 2^32).
-void addInto(uint32_t* acc, const int32_t* terms, int count);
+// prefix[j] = pixels[0] + ... + pixels[j - 1] for j = 0 .. width, and the same for the squares.
+void rowPrefixes(const uint8_t* pixels, int width, uint32_t* prefix, uint32_t* prefixSquares);
 
-// out[c] = columns[c] + ... + columns[c + width - 1] (modulo 2^32).
-void windowSums(const uint32_t* columns, int width, uint32_t* out, int count);
+// For one image row: pixelSums[c] = prefix[c + width] - prefix[c] (and the same for the
+// squares), added into the window sums sum and squares.
+void windowRowSums(const uint32_t* prefix, const uint32_t* prefixSquares, int width,
+                   uint32_t* pixelSums, uint32_t* squareSums, uint32_t* sum, uint32_t* squares,
+                   int count);
 
-// Per window: m = sum / area (truncated), cross = acc + baseMinusMean * sum - m * templateSum,
-// deviation = squares - 2 * m * sum + windowArea * m * m, all modulo 2^32.
-void windowMoments(const uint32_t* acc, const uint32_t* sum, const uint32_t* squares, uint32_t area,
-                   uint32_t windowArea, uint32_t baseMinusMean, uint32_t templateSum,
-                   int32_t* cross, int32_t* deviation, int count);
+// Takes the row sums of an image row out of the window sums.
+void subtractRows(const uint32_t* pixelSums, const uint32_t* squareSums, uint32_t* sum,
+                  uint32_t* squares, int count);
 
-// out[c] = scoreByte(cross[c], deviation[c], st).
-void scores(const int32_t* cross, const int32_t* deviation, int32_t st, uint8_t* out, int count);
+// What the score of a window needs besides its own sums.
+struct WindowConstants {
+    uint32_t area;           // n * n, the divisor of the window mean
+    uint32_t windowArea;     // w * w, the pixels of the window
+    uint32_t baseMinusMean;  // the template level taken out of the rows, less the template mean
+    uint32_t templateSum;    // sum of the centred template over the window
+    int32_t st;              // sum of the squared centred template
+};
+
+// One row of window positions: terms[i] are the row terms of the window's rows (rowCount of
+// them, summed), sum and squares its pixel sums.
+struct WindowRow {
+    const uint32_t* const* terms;
+    int rowCount;
+    const uint32_t* sum;
+    const uint32_t* squares;
+    int count;
+};
+
+// out[c] = the score byte of window c.
+void rowScores(const WindowRow& row, const WindowConstants& k, uint8_t* out);
+
+struct Candidate {
+    int column;
+    int32_t cross;
+    int32_t deviation;
+};
+
+// Appends the windows of the row with cross > 0 and cross^2 >= keepFactor * deviation, with
+// their sums, in order. The test runs in single precision: callers leave a margin.
+void rowCandidates(const WindowRow& row, const WindowConstants& k, float keepFactor,
+                   std::vector<Candidate>* candidates);
+
+// sum over a w x w window of t * (p - mean), modulo 2^32: t row-major (levels -255 ... 255),
+// the window's pixels from image with the given row stride, mean 0 ... 255.
+int32_t windowDot(const int16_t* t, int w, const uint8_t* image, int stride, int mean);
 
 // ncc = cross / sqrt(sw * st) (0 when cross is 0), byte = ncc * 127.37f + 146 clamped, truncated.
 uint8_t scoreByte(int32_t cross, int32_t sw, int32_t st);

@@ -18,7 +18,7 @@ struct ModuleAlphabet {
 
 inline constexpr int kLastCodeType = 8;
 
-inline constexpr std::array<ModuleAlphabet, kLastCodeType + 1> kModuleAlphabets = {{
+constexpr std::array<ModuleAlphabet, kLastCodeType + 1> kModuleAlphabets = {{
     {3, 2, 2, 4},
     {3, 3, 3, 8},
     {4, 2, 2, 4},

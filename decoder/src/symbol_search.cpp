@@ -1,6 +1,7 @@
 #include "symbol_search.h"
 
 #include <cstdio>
+#include <limits>
 #include <new>
 #include <string>
 #include <vector>
@@ -43,6 +44,7 @@ int findSymbol(int n, const uint8_t* image, int rows, int cols, const uint8_t* t
     const int floor = relaxed ? 216 : 226;
     const int high = relaxed ? 225 : 235;
 
+    if (static_cast<int64_t>(rows) * cols > std::numeric_limits<int>::max()) return -3;
     std::vector<uint8_t> correlation;
     try {
         correlation.resize(static_cast<size_t>(rows) * cols);

@@ -135,8 +135,8 @@ int eccDecodeChecked(std::span<const uint8_t> coded, const SyntheticHeader& h, i
     if (total != h.correctedLength()) return 2;
     if (total > capacity) return 6;
 
-    out->clear();
-    out->reserve(static_cast<size_t>(blocks * kept));
+    out->assign(static_cast<size_t>(blocks * kept), 0);
+    uint8_t* next = out->data();
     // Every block is corrected on its own, the vertical parity blocks too.
     for (int64_t i = 0; i < blocks; ++i) {
         const std::span<uint8_t> block(codewords.data() + i * L, static_cast<size_t>(L));
@@ -145,12 +145,11 @@ int eccDecodeChecked(std::span<const uint8_t> coded, const SyntheticHeader& h, i
         if (blockCrc) {
             const uint16_t crc = crc16(data.subspan(kBlockCrcBytes));
             if (data[0] != (crc & 0xFF) || data[1] != (crc >> 8)) return 7;
-            out->insert(out->end(), data.begin() + kBlockCrcBytes, data.end());
+            next = std::copy(data.begin() + kBlockCrcBytes, data.end(), next);
         } else {
-            out->insert(out->end(), data.begin(), data.end());
+            next = std::copy(data.begin(), data.end(), next);
         }
     }
-    if (static_cast<int64_t>(out->size()) < total) return 2;
     out->resize(static_cast<size_t>(total));
     return 0;
 }
@@ -186,9 +185,12 @@ int decodeSyntheticBody(const WorkingPicture& p, const MarkerSet& corners,
                         const SyntheticHeader& header, int debug, std::vector<uint8_t>* payload) {
     std::vector<uint8_t> values, coded, corrected;
     if (sampleSyntheticBody(p, corners, header, debug, &values) != 0) return 2;
-    if (packModuleBits(values, header, debug, &coded) != 0) return 2;
-    if (eccDecodeChecked(coded, header, header.correctedLength(), &corrected) != 0) return 5;
-    std::span<const uint8_t> body(corrected);
+    if (packModuleBits({values.data(), values.size()}, header, debug, &coded) != 0) return 2;
+    if (eccDecodeChecked({coded.data(), coded.size()}, header, header.correctedLength(),
+                         &corrected) != 0) {
+        return 5;
+    }
+    std::span<const uint8_t> body(corrected.data(), corrected.size());
     if (header.headerType == 7) {
         const uint32_t expected = uint32_t{body[0]} | uint32_t{body[1]} << 8 |
                                   uint32_t{body[2]} << 16 | uint32_t{body[3]} << 24;

@@ -30,24 +30,12 @@ bool nearListedPeak(Point p, const std::vector<Point>& peaks) {
 
 }  // namespace
 
-std::vector<Point> collectPeaks(const uint8_t* correlation, int rows, int cols,
-                                const Histogram& histogram) {
-    // One raster pass gathers the pixels of every peak level, in raster order per level.
+std::vector<Point> collectPeaks(const std::vector<ScorePeak>& highScores) {
     std::array<std::vector<Point>, 256> byLevel;
-    bool any = false;
-    for (int level = kLowestPeakLevel; level < 256; ++level) {
-        if (histogram[level] == 0) continue;
-        byLevel[level].reserve(histogram[level]);
-        any = true;
+    for (const ScorePeak& s : highScores) {
+        if (s.level >= kLowestPeakLevel) byLevel[s.level].push_back({s.x, s.y});
     }
     std::vector<Point> peaks;
-    if (!any) return peaks;
-    for (int r = 0; r < rows; ++r) {
-        const uint8_t* row = correlation + static_cast<size_t>(r) * cols;
-        for (int c = 0; c < cols; ++c) {
-            if (row[c] >= kLowestPeakLevel) byLevel[row[c]].push_back({c, r});
-        }
-    }
     for (int level = 255; level >= kLowestPeakLevel; --level) {
         for (Point p : byLevel[level]) {
             if (nearListedPeak(p, peaks)) continue;

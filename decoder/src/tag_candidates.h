@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "histogram.h"
+#include "correlation.h"
 #include "marker_set.h"
 
 namespace vexel {
@@ -21,11 +21,10 @@ struct Segment {
     bool valid = false;
 };
 
-// Peaks of the correlation image: the levels from 255 down to 236, each scanned in raster
-// order; a pixel within 10 px of a listed peak is passed over and the scan goes on. At most
-// 15 peaks.
-std::vector<Point> collectPeaks(const uint8_t* correlation, int rows, int cols,
-                                const Histogram& histogram);
+// Peaks among the windows scoring 236 or more (given in raster order): the levels from 255
+// down to 236, each in raster order; a window within 10 px of a listed peak is passed over and
+// the scan of its level goes on. At most 15 peaks.
+std::vector<Point> collectPeaks(const std::vector<ScorePeak>& highScores);
 
 // One record per ordered pair of distinct peaks, valid when longer than 380 px.
 std::vector<Segment> makeSegments(const std::vector<Point>& peaks);

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <vector>
 
@@ -9,7 +10,6 @@
 #include "correlation.h"
 #include "debug_dump.h"
 #include "grey_levels.h"
-#include "histogram.h"
 #include "image_resample.h"
 #include "library_state.h"
 #include "malloc_buffer.h"
@@ -66,34 +66,33 @@ int findTagAtScale(const uint8_t* image, int rows, int cols, int restriction, in
     if (rows < 8 || cols < 8 || type < 2 || type > 6) return 3;
     const int n = templateSize(type);
     const std::vector<uint8_t> tmpl = tagRingTemplate(type);
+    if (static_cast<int64_t>(rows) * cols > std::numeric_limits<int>::max()) return 5;
     const int pixels = rows * cols;
 
-    std::vector<uint8_t> correlation;
+    // Only the windows scoring 236 or more take part; the full score image is formed for the
+    // debug dump alone.
+    std::vector<ScorePeak> highScores;
     std::vector<Segment> segments;
     try {
-        correlation.resize(static_cast<size_t>(pixels));
-    } catch (const std::bad_alloc&) {
-        return 5;
-    }
-
-    int& counter = libraryState().debugFileCounter;
-    if (debug != 0) {
-        dumpGray(debug, formatDumpName("c:\\FindTag-aspassed-%dx%d-%d.raw", cols, rows, counter),
-                 image, pixels);
-        ++counter;
-    }
-    if (crossCorrelate(tmpl.data(), image, correlation.data(), rows, cols, n) != 0) return 6;
-    if (debug != 0) {
-        dumpGray(debug, formatDumpName("c:\\FindTag-CrCorr-%d.raw", counter), correlation.data(),
-                 pixels);
-        ++counter;
-    }
-
-    Histogram histogram;
-    if (histogram256(correlation.data(), pixels, &histogram) != 0) return 7;
-
-    try {
-        const std::vector<Point> peaks = collectPeaks(correlation.data(), rows, cols, histogram);
+        int& counter = libraryState().debugFileCounter;
+        if (debug != 0) {
+            dumpGray(debug,
+                     formatDumpName("c:\\FindTag-aspassed-%dx%d-%d.raw", cols, rows, counter),
+                     image, pixels);
+            ++counter;
+            std::vector<uint8_t> correlation(static_cast<size_t>(pixels));
+            if (crossCorrelate(tmpl.data(), image, correlation.data(), rows, cols, n) != 0) {
+                return 6;
+            }
+            dumpGray(debug, formatDumpName("c:\\FindTag-CrCorr-%d.raw", counter),
+                     correlation.data(), pixels);
+            ++counter;
+        }
+        if (correlationPeaks(tmpl.data(), image, rows, cols, n, kLowestPeakLevel, &highScores) !=
+            0) {
+            return 6;
+        }
+        const std::vector<Point> peaks = collectPeaks(highScores);
         if (peaks.size() < 4) return kNotFound;
         segments = makeSegments(peaks);
     } catch (const std::bad_alloc&) {
@@ -131,6 +130,8 @@ int findTag(const uint8_t* grey, int height, int width, int mode, int debug,
         restriction = 2;
         mode -= 20;
     }
+    // Pixel counts are ints throughout; a picture beyond that cannot be worked on.
+    if (static_cast<int64_t>(height) * width > std::numeric_limits<int>::max() / 3) return 1;
     const int pixels = height * width;
     std::vector<uint8_t> work;
     try {

@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <random>
 #include <vector>
 
 #include "correlation_kernels.h"
+#include "ring_templates.h"
 
 namespace {
 
@@ -125,6 +128,98 @@ TEST_P(CorrelationMatchesReference, OnTemplatesCutFromTheImage) {
         EXPECT_EQ(out, referenceCorrelation(tmpl, image, rows, cols, n)) << n;
         if (n % 2 == 0) {
             EXPECT_EQ(out[20 * cols + 11], 255) << n;
+        }
+    }
+}
+
+TEST_P(CorrelationMatchesReference, PeaksAreTheHighScoresOfTheFullImage) {
+    std::mt19937 rng(77);
+    for (int n : {10, 12, 20, 7}) {
+        const int rows = 110, cols = 600;
+        Bytes image = patchyImage(rng, rows, cols);
+        // Copies of a cut-out, some of them noisy, so that many levels occur above 200.
+        Bytes tmpl(n * n);
+        for (int i = 0; i < n; ++i)
+            for (int j = 0; j < n; ++j) tmpl[i * n + j] = image[(30 + i) * cols + 40 + j];
+        std::normal_distribution<double> noise(0, 25);
+        for (int copy = 0; copy < 40; ++copy) {
+            const int y = 5 + (copy % 4) * 24, x = 60 + (copy / 4) * 52;
+            for (int i = 0; i < n; ++i)
+                for (int j = 0; j < n; ++j)
+                    image[(y + i) * cols + x + j] = static_cast<uint8_t>(
+                        std::clamp(tmpl[i * n + j] + (copy % 3) * noise(rng), 0.0, 255.0));
+        }
+        const Bytes full = referenceCorrelation(tmpl, image, rows, cols, n);
+        for (int minLevel : {147, 200, 236, 255}) {
+            std::vector<vexel::ScorePeak> peaks;
+            ASSERT_EQ(
+                vexel::correlationPeaks(tmpl.data(), image.data(), rows, cols, n, minLevel, &peaks),
+                0);
+            std::vector<std::array<int, 3>> expected, got;
+            for (int r = 0; r < rows; ++r)
+                for (int c = 0; c < cols; ++c)
+                    if (full[r * cols + c] >= minLevel)
+                        expected.push_back({c, r, full[r * cols + c]});
+            for (const auto& p : peaks) got.push_back({p.x, p.y, p.level});
+            EXPECT_EQ(got, expected) << "n=" << n << " level " << minLevel;
+            // An odd template scores its own copy below 255 (its mean has the larger divisor).
+            if (n % 2 == 0 || minLevel < 255) {
+                EXPECT_FALSE(expected.empty()) << "n=" << n << " level " << minLevel;
+            }
+        }
+    }
+}
+
+TEST_P(CorrelationMatchesReference, PeaksOfTheGreyRingAmongNoisyRings) {
+    // The grey ring has many levels; its high scores are found through a two-level stand-in
+    // and then scored in full. Noisy and shifted copies put many windows near every level.
+    std::mt19937 rng(31);
+    const Bytes ring = vexel::tagRingTemplate(4);
+    const int n = vexel::templateSize(4), rows = 120, cols = 560;
+    for (int variant = 0; variant < 2; ++variant) {
+        Bytes image = variant == 0 ? Bytes(rows * cols, 250) : patchyImage(rng, rows, cols);
+        std::normal_distribution<double> noise(0, 1);
+        for (int copy = 0; copy < 48; ++copy) {
+            const int y = 3 + (copy % 4) * 28, x = 5 + (copy / 4) * 45;
+            const double sigma = 4.0 * (copy % 12);
+            for (int i = 0; i < n; ++i)
+                for (int j = 0; j < n; ++j)
+                    image[(y + i) * cols + x + j] = static_cast<uint8_t>(
+                        std::clamp(ring[i * n + j] + sigma * noise(rng), 0.0, 255.0));
+        }
+        const Bytes full = referenceCorrelation(ring, image, rows, cols, n);
+        for (int minLevel : {236, 245, 180}) {
+            std::vector<vexel::ScorePeak> peaks;
+            ASSERT_EQ(
+                vexel::correlationPeaks(ring.data(), image.data(), rows, cols, n, minLevel, &peaks),
+                0);
+            std::vector<std::array<int, 3>> expected, got;
+            for (int r = 0; r < rows; ++r)
+                for (int c = 0; c < cols; ++c)
+                    if (full[r * cols + c] >= minLevel)
+                        expected.push_back({c, r, full[r * cols + c]});
+            for (const auto& p : peaks) got.push_back({p.x, p.y, p.level});
+            EXPECT_EQ(got, expected) << "variant " << variant << " level " << minLevel;
+            EXPECT_GT(expected.size(), 20u) << "variant " << variant << " level " << minLevel;
+        }
+    }
+}
+
+TEST_P(CorrelationMatchesReference, WindowDotProducts) {
+    std::mt19937 rng(8);
+    std::uniform_int_distribution<int> level(-255, 255);
+    for (int w : {2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30, 40}) {
+        const int stride = w + 3;
+        const Bytes image = randomBytes(rng, static_cast<size_t>(w) * stride, 256);
+        std::vector<int16_t> t(static_cast<size_t>(w) * w);
+        for (auto& v : t) v = static_cast<int16_t>(level(rng));
+        for (int mean : {0, 77, 255}) {
+            int32_t expected = 0;
+            for (int i = 0; i < w; ++i)
+                for (int j = 0; j < w; ++j)
+                    expected += t[i * w + j] * (image[i * stride + j] - mean);
+            EXPECT_EQ(vexel::kernels::windowDot(t.data(), w, image.data(), stride, mean), expected)
+                << "w=" << w << " mean " << mean;
         }
     }
 }

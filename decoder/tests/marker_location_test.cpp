@@ -76,6 +76,23 @@ double distance(const Found& f, int a, int b) {
     return std::hypot(f.x[b] - f.x[a], f.y[b] - f.y[a]);
 }
 
+// Mean absolute difference of two grey output images inside the symbol, with b shifted so that
+// the top-left markers coincide.
+double meanDifference(const Found& a, const Found& b) {
+    const int dx = b.x[0] - a.x[0], dy = b.y[0] - a.y[0];
+    double sum = 0;
+    int64_t count = 0;
+    for (int r = a.y[0]; r < a.y[2]; ++r) {
+        for (int c = a.x[0]; c < a.x[2]; ++c) {
+            if (r + dy < 0 || r + dy >= b.rows || c + dx < 0 || c + dx >= b.cols) continue;
+            sum += std::abs(a.image[static_cast<size_t>(r) * a.cols + c] -
+                            b.image[static_cast<size_t>(r + dy) * b.cols + c + dx]);
+            ++count;
+        }
+    }
+    return count == 0 ? 255 : sum / count;
+}
+
 // Copies the 7 x 7-unit block at unit (fromU, fromV) of the symbol to (toU, toV), or paints it
 // white when erase is set.
 void moveCrossBlock(Picture& p, int pixelsPerUnit, int fromU, int fromV, int toU, int toV,
@@ -102,6 +119,7 @@ class MarkerLocation : public ::testing::Test {
 TEST_F(MarkerLocation, UprightAndTurnedStampsAtEachResolution) {
     for (int pixelsPerUnit : {2, 3, 4}) {
         const RenderedStamp stamp = kit_.render(pixelsPerUnit);
+        Found upright;
         for (int degrees : {0, 90, 180, 270}) {
             const Picture picture =
                 degrees == 0 ? stamp.picture
@@ -118,6 +136,13 @@ TEST_F(MarkerLocation, UprightAndTurnedStampsAtEachResolution) {
             EXPECT_NEAR(f.cols, nominalCols, 2) << what;
             EXPECT_NEAR(f.rows, nominalRows, 2) << what;
             expectUprightMarkers(f, stamp, 3, what);
+            // The rectified image of a turned picture is that of the upright one, at most
+            // shifted (the two-thirds resize rounds its sizes up).
+            if (degrees == 0) {
+                upright = f;
+            } else {
+                EXPECT_LT(meanDifference(f, upright), 0.5) << what;
+            }
         }
     }
 }
@@ -239,6 +264,31 @@ TEST_F(MarkerLocation, AmbiguityCodes) {
     moveCrossBlock(p, 2, 0, 0, 0, leftV, true);
     const Found turned = findMarkers(p);
     EXPECT_EQ(turned.ambiguity, 0) << describe(turned);
+}
+
+// A symbol found at quarter resolution whose scale crosses stand too close: below 465 per
+// mille the call ends with 8 at once, leaving the scale output alone; from 465 on the picture
+// is resized with 2 x max(scale, 500) per mille and searched again (here at 1000: the same
+// crosses give 8 again), and the scale is reported.
+TEST_F(MarkerLocation, TooSmallAfterAQuarterResolutionHit) {
+    const RenderedStamp stamp = kit_.render(4);
+    const int w = stamp.widthUnits;
+    for (const int spacingUnits : {46, 47}) {
+        Picture p = stamp.picture;
+        moveCrossBlock(p, 4, 0, 0, 112, 0, true);
+        moveCrossBlock(p, 4, 0, 0, w - 119, 0, true);
+        moveCrossBlock(p, 4, 12, 0, 12 + spacingUnits, 0, false);
+        moveCrossBlock(p, 4, w - 19, 0, w - 19 - spacingUnits, 0, false);
+        const Found f = findMarkers(p);
+        const std::string what = std::to_string(spacingUnits) + " units";
+        if (spacingUnits == 46) {
+            EXPECT_EQ(f.result, 8) << what << ": " << describe(f);
+            EXPECT_EQ(f.scale, -1) << what;
+        } else {
+            EXPECT_EQ(f.result, 8) << what << ": " << describe(f);
+            EXPECT_EQ(f.scale, 470) << what;
+        }
+    }
 }
 
 // A symbol whose quiet zone was cut off: the border retry frames it with 12 pixels of paper,

@@ -1,6 +1,7 @@
 // The pre-decode entry points on printed stamps from the test kit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -139,6 +140,37 @@ TEST_F(PreDecode, TagAtFullResolutionIsRefused) {
     EXPECT_EQ(f.result, 200) << describe(f);
     EXPECT_EQ(f.sampling, 0);
     EXPECT_EQ(f.rows, -1);
+}
+
+TEST_F(PreDecode, WithoutATagSearchesTheWholePicture) {
+    // Cut one pixel into the rings: the tag search misses them, the marker search (with its
+    // frame of paper) still finds the symbol in the whole picture.
+    const RenderedStamp stamp = kit_.render(2);
+    const Picture p = cutEdges(stamp.picture, 2 * kQuietUnits + 1);
+    int sampling = 0, left = 0, top = 0, right = 0, bottom = 0;
+    float angle = 0;
+    ASSERT_NE(ZJ_FindTag(p.pixels.data(), p.rows, p.cols, 1, 0, &sampling, &angle, &left, &top,
+                         &right, &bottom),
+              0);
+    const Found f = preDecode(p);
+    ASSERT_EQ(f.result, 0) << describe(f);
+    EXPECT_EQ(f.sampling, 2);
+
+    std::vector<uint8_t> direct(outputBytes(p), 0);
+    int rows = 0, cols = 0, c[8], scale = 0;
+    uint8_t ambiguity = 0;
+    ASSERT_EQ(ZJ_ImageProcessFindMarkers(p.rows, p.cols, 1, 2, 0, p.pixels.data(), direct.data(),
+                                         nullptr, &rows, &cols, &c[0], &c[1], &c[2], &c[3], &c[4],
+                                         &c[5], &c[6], &c[7], &ambiguity, &scale),
+              0);
+    EXPECT_EQ(f.rows, rows);
+    EXPECT_EQ(f.cols, cols);
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_EQ(f.x[k], c[2 * k]) << k;
+        EXPECT_EQ(f.y[k], c[2 * k + 1]) << k;
+    }
+    const size_t bytes = static_cast<size_t>(rows) * cols;
+    EXPECT_TRUE(std::equal(direct.begin(), direct.begin() + bytes, f.image.begin()));
 }
 
 TEST_F(PreDecode, ArgumentChecks) {

@@ -5,8 +5,6 @@
 #include <cmath>
 #include <vector>
 
-#include "histogram.h"
-
 namespace vexel {
 bool operator==(Point a, Point b) { return a.x == b.x && a.y == b.y; }
 }  // namespace vexel
@@ -23,10 +21,13 @@ struct ScoreImage {
     ScoreImage(int r, int c) : rows(r), cols(c), bytes(static_cast<size_t>(r) * c, 146) {}
     void set(int x, int y, uint8_t v) { bytes[static_cast<size_t>(y) * cols + x] = v; }
 
+    // The high scores in raster order, as the correlation hands them over.
     std::vector<Point> peaks() const {
-        vexel::Histogram h;
-        EXPECT_EQ(vexel::histogram256(bytes.data(), rows * cols, &h), 0);
-        return vexel::collectPeaks(bytes.data(), rows, cols, h);
+        std::vector<vexel::ScorePeak> high;
+        for (int y = 0; y < rows; ++y)
+            for (int x = 0; x < cols; ++x)
+                if (bytes[y * cols + x] > 200) high.push_back({x, y, bytes[y * cols + x]});
+        return vexel::collectPeaks(high);
     }
 };
 

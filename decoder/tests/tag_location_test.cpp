@@ -5,8 +5,12 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <filesystem>
+#include <ostream>
+#include <string>
 #include <vector>
 
+#include "library_state.h"
 #include "tag_test_pages.h"
 #include "vexeldec.h"
 
@@ -81,6 +85,10 @@ struct StampCase {
     double left, top;
     int expectedSampling;
 };
+
+void PrintTo(const StampCase& c, std::ostream* os) {
+    *os << c.unit << " px per unit, " << c.angle << " rad, at " << c.left << "," << c.top;
+}
 
 class StampOnA4Page : public ::testing::TestWithParam<StampCase> {};
 
@@ -176,7 +184,8 @@ TEST(TagSearch, PicturesTooSmallForTheStages) {
     const Case cases[] = {{8, 8, 20}, {7, 100, -3}, {100, 7, -3}, {9, 40, 20}, {30, 30, 20}};
     for (const auto& c : cases) {
         std::vector<uint8_t> picture(c.rows * c.cols);
-        for (size_t i = 0; i < picture.size(); ++i) picture[i] = static_cast<uint8_t>(i * 7 % 23 * 11);
+        for (size_t i = 0; i < picture.size(); ++i)
+            picture[i] = static_cast<uint8_t>(i * 7 % 23 * 11);
         const Outcome o = findTag(picture, c.rows, c.cols);
         EXPECT_EQ(o.result, c.expected) << c.rows << "x" << c.cols;
         EXPECT_EQ(o.sampling, 0);
@@ -249,6 +258,33 @@ TEST(TagSearch, OneAttemptReportsItsCornersInItsOwnPixels) {
     EXPECT_EQ(vexel::findTagAtScale(nullptr, 100, 100, 0, 0, 2, &left, &top, &right, &bottom,
                                     &angle, corners),
               1);
+}
+
+TEST(TagSearch, DebugDumpsOfTheStagesAndAttempts) {
+    TagDrawing d;
+    d.unit = 2;
+    d.left = 40;
+    d.top = 30;
+    const Page page = pageWithTag(320, 900, d);
+    const int counter = vexel::libraryState().debugFileCounter;
+    const std::string names[] = {
+        "findtag_halfres-450x160.raw",
+        "FindTag-aspassed-450x160-" + std::to_string(counter) + ".raw",
+        "FindTag-CrCorr-" + std::to_string(counter + 1) + ".raw",
+    };
+    for (const auto& name : names) std::filesystem::remove(name);
+    Outcome o;
+    o.result = ZJ_FindTag(page.pixels.data(), page.rows, page.cols, 1, 1, &o.sampling, &o.angle,
+                          &o.left, &o.top, &o.right, &o.bottom);
+    ASSERT_EQ(o.result, 0);
+    EXPECT_EQ(o.sampling, 2);
+    // Found by the first attempt at half resolution: two names, two counts.
+    EXPECT_EQ(vexel::libraryState().debugFileCounter, counter + 2);
+    for (const auto& name : names) {
+        ASSERT_TRUE(std::filesystem::exists(name)) << name;
+        EXPECT_EQ(std::filesystem::file_size(name), 450u * 160u) << name;
+        std::filesystem::remove(name);
+    }
 }
 
 }  // namespace

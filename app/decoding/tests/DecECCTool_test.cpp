@@ -24,7 +24,7 @@ struct CodedBody {
         std::mt19937 random(seed);
         payload.resize(size_t(dataBlocks * dataBytes - padding_));
         for (auto& b : payload) b = uint8_t(random());
-        const auto parts = stampgen::splitIntoDataParts(payload, dataBytes, 0, padding);
+        const auto parts = stampgen::splitIntoDataParts(payload, dataBytes, padding);
         const auto codewords = stampgen::withHorizontalParity(
             stampgen::withVerticalParity(parts, nparEccV), blockLength);
         numBlocks = int(codewords.size());

@@ -7,19 +7,12 @@
 
 #include "DecHeaderTool.h"
 #include "GenSymb.h"
+#include "RectifiedStamp.h"
 #include "program_layout.h"
-#include "stamp_encoder.h"
 #include "stamp_format.h"
 
 namespace vexel::decoding {
 namespace {
-
-void setCorners(IntPoint tl, IntPoint tr, IntPoint bl, IntPoint br) {
-    DecoderState& s = decoderState();
-    s.CornerTL = tl, s.CornerTR = tr, s.CornerBL = bl, s.CornerBR = br;
-    s.MarkerBox = {std::min({tl.x, tr.x, bl.x, br.x}), std::min({tl.y, tr.y, bl.y, br.y}),
-                   std::max({tl.x, tr.x, bl.x, br.x}), std::max({tl.y, tr.y, bl.y, br.y})};
-}
 
 TEST(EstimateGridSize, ColumnsAndRowsFromTheCornerDistances) {
     setCorners({100, 100}, {1300, 100}, {100, 580}, {1300, 580});
@@ -135,61 +128,6 @@ TEST(Decode_Header_CorreggiHeader, NothingFoundInNoise) {
 
 // ---- Reading the rows off a rectified symbol image ----
 
-// A stamp drawn as the rectified grey image shows it: 4 pixels per unit, ink bright on a dark
-// ground like the templates.
-struct RectifiedStamp {
-    stampgen::EncodedStamp stamp;
-    matrix_byte grey;
-    IntPoint tl, tr, bl, br;
-    int32_t estCols = 0, estRows = 0;
-
-    RectifiedStamp(int headerType, int cols, int quietUnits = 20, int extraRight = 0) {
-        stampgen::StampOptions o;
-        o.headerType = headerType;
-        o.codeType = 1;
-        o.cols = cols;
-        o.blockLengthIndex = headerType == 6 || headerType == 0 ? 0 : 3;
-        o.parityIndex = 3;
-        o.customerCode = 0x2B7;
-        o.applicationCode = 0xA1;
-        o.compression = stampgen::Compression::None;
-        std::vector<uint8_t> document(600);
-        for (size_t i = 0; i < document.size(); ++i) document[i] = uint8_t(i * 7);
-        stamp = stampgen::encodeDocument(document, o).at(0);
-        stampgen::ProgramLayoutOptions lo;
-        lo.pixelsPerUnit = 4;
-        lo.quietUnits = quietUnits;
-        const stampgen::Picture p = stampgen::renderProgramLayout(stamp, lo);
-        grey = MakeMatrix(p.height(), p.width() + extraRight, 0);
-        for (int y = 0; y < p.height(); ++y)
-            for (int x = 0; x < p.width(); ++x)
-                grey[size_t(y)][size_t(x)] = uint8_t(255 - p.at(x, y).r);
-        const auto g = stampgen::ProgramGeometry::of(stamp);
-        const int q = 4 * quietUnits;
-        tl = {q, q}, tr = {q + 4 * g.widthUnits, q};
-        bl = {q, q + 4 * g.heightUnits}, br = {q + 4 * g.widthUnits, q + 4 * g.heightUnits};
-        place({0, 0});
-    }
-    // Corners as the marker search would report them, moved by d.
-    void place(IntPoint d) {
-        setCorners({tl.x + d.x, tl.y + d.y}, {tr.x + d.x, tr.y + d.y}, {bl.x + d.x, bl.y + d.y},
-                   {br.x + d.x, br.y + d.y});
-        EstimateGridSize(estCols, estRows);
-    }
-    void wipe(int x0, int y0, int x1, int y1) {
-        for (int y = y0; y < y1; ++y)
-            for (int x = x0; x < x1; ++x) grey.at(size_t(y)).at(size_t(x)) = 0;
-    }
-    int read(HeaderValues& values, int32_t cols, int32_t rows) {
-        TemplateBank bank{};
-        int worst = 0, threshold = 0;
-        BuildSymbolTemplates(0, bank, worst, threshold);
-        return Decode_Header_Trailer(grey, bank, threshold, worst, rows, cols, 15, 16, 3, 7,
-                                     values);
-    }
-    int read(HeaderValues& values) { return read(values, estCols, estRows); }
-};
-
 TEST(Decode_Header_Trailer, ReadsTheHeaderOfADrawnStamp) {
     RectifiedStamp r(6, 140);
     EXPECT_EQ(r.estCols, r.stamp.cols);
@@ -250,14 +188,19 @@ TEST(Decode_Header_Trailer, NoHeaderInNoise) {
     EXPECT_EQ(decoderState().LastError, "No Header and Trailer Found");
 }
 
-TEST(Decode_Header_Trailer, BlankRowsReadAsTheAllZeroWordWhichTheParserRefuses) {
-    // Twelve zero bytes and twelve zero parity bytes form a sound word.
-    RectifiedStamp r(6, 140);
-    r.wipe(0, 0, int(r.grey[0].size()), int(r.grey.size()));
+TEST(Decode_Header_Trailer, BlankRowIsNoHeader) {
+    // A blank row reads as an all-zero word, which is sound for the error correction: it must
+    // neither be taken for a header nor hide the trailer's words.
+    RectifiedStamp blankTop(6, 140);
+    blankTop.wipe(blankTop.tl.x + 20, blankTop.tl.y + 30, blankTop.tr.x - 20, blankTop.tl.y + 60);
     HeaderValues v;
-    EXPECT_EQ(r.read(v), 1);
-    EXPECT_EQ(decoderState().HeaderType, 0);
-    EXPECT_TRUE(decoderState().AbortDecoding);
+    ASSERT_EQ(blankTop.read(v), 0) << decoderState().LastError;
+    EXPECT_EQ(v.CustomerCode, 0x2B7);
+
+    RectifiedStamp blank(6, 140);
+    blank.wipe(0, 0, int(blank.grey[0].size()), int(blank.grey.size()));
+    EXPECT_EQ(blank.read(v), 1);
+    EXPECT_EQ(decoderState().LastError, "No Header and Trailer Found");
 }
 
 TEST(Decode_Header_Trailer, WindowOutsideTheImageEndsTheReading) {
@@ -273,6 +216,35 @@ TEST(Decode_Header_Trailer, WindowOutsideTheImageEndsTheReading) {
     RectifiedStamp wide(6, 140);
     EXPECT_EQ(wide.read(v, 400, wide.estRows), 1);
     EXPECT_EQ(decoderState().LastError.rfind("Loop Error: RangeError ", 0), 0u);
+}
+
+TEST(Decode_Header_Trailer, SymbolsPerEdgeFollowTheColumnEstimate) {
+    // Level corners at (40, 40); the last window of symbol n - 1 ends at column
+    // 40 + 36 + 16 (n - 1) + 3 + 15, so an image that wide plus one holds exactly n symbols.
+    const auto reach = [](int n) { return 40 + 36 + 16 * (n - 1) + 3 + 15 + 1; };
+    struct Case {
+        int32_t estCols;
+        int width;
+        bool inside;
+    } cases[] = {
+        {260, reach(192), true}, {260, reach(192) - 1, false}, {100, reach(192), true},
+        {255, reach(144), true}, {255, reach(144) - 1, false}, {320, reach(192), false},
+        {320, reach(240), true},
+    };
+    for (const Case& c : cases) {
+        matrix_byte grey = MakeMatrix(400, c.width, 0);
+        setCorners({40, 40}, {c.width - 40, 40}, {40, 300}, {c.width - 40, 300});
+        // A box that allows no following keeps every window at its predicted place.
+        decoderState().MarkerBox.Left = 1 << 30;
+        TemplateBank bank{};
+        int worst = 0, threshold = 0;
+        BuildSymbolTemplates(0, bank, worst, threshold);
+        HeaderValues v;
+        EXPECT_EQ(
+            Decode_Header_Trailer(grey, bank, threshold, worst, 20, c.estCols, 15, 16, 3, 7, v), 1);
+        const bool rangeError = decoderState().LastError.rfind("Loop Error: RangeError", 0) == 0;
+        EXPECT_EQ(rangeError, !c.inside) << c.estCols << " " << c.width;
+    }
 }
 
 TEST(Decode_Header_Trailer, EdgeWithoutSlopeEndsTheReading) {

@@ -267,12 +267,10 @@ TEST_F(GeneratedImage, HeaderSymbolsPerEdgeFollowTheColumnEstimate) {
         s.CornerBL = {0, 100};
         s.HeaderAnchor = {-7, -7};
         HeaderValues v;
-        // An all-white edge reads as zero bytes, which the parse refuses.
+        // An all-white edge reads as zero bytes: no header is all zero, so the repair finds none.
         EXPECT_EQ(Decode_Header_Trailer_SynteticImg(c.estCols, v), 1);
         EXPECT_TRUE(s.AbortDecoding);
-        EXPECT_EQ(s.LastError,
-                  c.lastSymbol < 0 ? "No Header and Trailer Found" : "Tipo Header Non riconosciuto")
-            << c.estCols;
+        EXPECT_EQ(s.LastError, "No Header and Trailer Found") << c.estCols;
         if (c.lastSymbol < 0) {
             EXPECT_EQ(s.HeaderAnchor.x, -7) << c.estCols;
         } else {
