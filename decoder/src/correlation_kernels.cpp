@@ -56,24 +56,44 @@ __attribute__((target("avx2"))) VectorConstants vectorConstants(const WindowCons
             _mm256_set1_epi32(static_cast<int32_t>(k.templateSum))};
 }
 
-__attribute__((target("avx2"))) inline void vectorMoments(const WindowRow& row,
-                                                          const VectorConstants& v, int c,
-                                                          __m256i* cross, __m256i* deviation) {
+struct VectorCross {
+    __m256i cross;
+    __m256i sum;
+    __m256i mean;
+};
+
+__attribute__((target("avx2"))) inline VectorCross vectorCross(const WindowRow& row,
+                                                               const VectorConstants& v, int c) {
     __m256i terms = _mm256_setzero_si256();
     for (int i = 0; i < row.rowCount; ++i) {
         terms = _mm256_add_epi32(
             terms, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row.terms[i] + c)));
     }
     const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row.sum + c));
-    const __m256i q = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row.squares + c));
     const __m256i even = _mm256_srli_epi64(_mm256_mul_epu32(s, v.magic), 32);
     const __m256i odd = _mm256_mul_epu32(_mm256_srli_epi64(s, 32), v.magic);
     const __m256i m = _mm256_blend_epi32(even, odd, 0xAA);
-    const __m256i ms = _mm256_mullo_epi32(m, s);
-    *cross = _mm256_sub_epi32(_mm256_add_epi32(terms, _mm256_mullo_epi32(v.baseMinusMean, s)),
-                              _mm256_mullo_epi32(m, v.templateSum));
-    *deviation = _mm256_add_epi32(_mm256_sub_epi32(q, _mm256_add_epi32(ms, ms)),
-                                  _mm256_mullo_epi32(v.windowArea, _mm256_mullo_epi32(m, m)));
+    const __m256i cross =
+        _mm256_sub_epi32(_mm256_add_epi32(terms, _mm256_mullo_epi32(v.baseMinusMean, s)),
+                         _mm256_mullo_epi32(m, v.templateSum));
+    return {cross, s, m};
+}
+
+__attribute__((target("avx2"))) inline __m256i vectorDeviation(const WindowRow& row,
+                                                               const VectorConstants& v, int c,
+                                                               const VectorCross& x) {
+    const __m256i q = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row.squares + c));
+    const __m256i ms = _mm256_mullo_epi32(x.mean, x.sum);
+    return _mm256_add_epi32(_mm256_sub_epi32(q, _mm256_add_epi32(ms, ms)),
+                            _mm256_mullo_epi32(v.windowArea, _mm256_mullo_epi32(x.mean, x.mean)));
+}
+
+__attribute__((target("avx2"))) inline void vectorMoments(const WindowRow& row,
+                                                          const VectorConstants& v, int c,
+                                                          __m256i* cross, __m256i* deviation) {
+    const VectorCross x = vectorCross(row, v, c);
+    *cross = x.cross;
+    *deviation = vectorDeviation(row, v, c, x);
 }
 
 __attribute__((target("avx2"))) __m128i scoresHalf(__m128i cross, __m128i deviation, __m256d st) {
@@ -113,11 +133,16 @@ __attribute__((target("avx2"))) int rowCandidatesAvx2(const WindowRow& row,
     const __m256i zero = _mm256_setzero_si256();
     int c = 0;
     for (; c + 8 <= row.count; c += 8) {
-        __m256i x, d;
-        vectorMoments(row, v, c, &x, &d);
+        // Most windows of a page do not lean towards the template at all: their deviation is
+        // not needed.
+        const VectorCross vx = vectorCross(row, v, c);
+        const __m256i x = vx.cross;
+        const __m256i positive = _mm256_cmpgt_epi32(x, zero);
+        if (_mm256_testz_si256(positive, positive)) continue;
+        const __m256i d = vectorDeviation(row, v, c, vx);
         const __m256 xf = _mm256_cvtepi32_ps(x);
         const __m256 bound = _mm256_mul_ps(factor, _mm256_cvtepi32_ps(d));
-        const __m256 maybe = _mm256_and_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(x, zero)),
+        const __m256 maybe = _mm256_and_ps(_mm256_castsi256_ps(positive),
                                            _mm256_cmp_ps(_mm256_mul_ps(xf, xf), bound, _CMP_GE_OQ));
         int mask = _mm256_movemask_ps(maybe);
         if (mask == 0) continue;
@@ -140,14 +165,17 @@ __attribute__((target("avx2"))) inline void storeAvx2(uint32_t* p, __m256i v) {
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
 }
 
-// Prefix sums of eight lanes, plus the running total carried in every lane.
+// Prefix sums of eight lanes, plus the running total carried in every lane. The total of the
+// eight is broadcast before the carry is added, so the chain from one block to the next is a
+// single addition.
 __attribute__((target("avx2"))) inline __m256i scan8(__m256i v, __m256i* carry) {
     v = _mm256_add_epi32(v, _mm256_slli_si256(v, 4));
     v = _mm256_add_epi32(v, _mm256_slli_si256(v, 8));
     const __m256i lowTotal = _mm256_shuffle_epi32(v, 0xFF);
     v = _mm256_add_epi32(v, _mm256_permute2x128_si256(lowTotal, lowTotal, 0x08));
+    const __m256i total = _mm256_permutevar8x32_epi32(v, _mm256_set1_epi32(7));
     v = _mm256_add_epi32(v, *carry);
-    *carry = _mm256_permutevar8x32_epi32(v, _mm256_set1_epi32(7));
+    *carry = _mm256_add_epi32(*carry, total);
     return v;
 }
 
