@@ -223,9 +223,9 @@ void correlateTile(const TemplateTerms& terms, const uint8_t* image, int cols, T
     }
 }
 
-// Tiles of 64 window rows by 512 window columns: each starts its own sums and keeps its working
+// Tiles of 256 window rows by 512 window columns: each starts its own sums and keeps its working
 // rows in cache; tiles write only their own output, so any share-out gives the same bytes.
-constexpr int kTileRows = 64;
+constexpr int kTileRows = 256;
 constexpr int kTileColumns = 512;
 
 std::vector<Tile> tilesOf(int windowRows, int windowColumns) {
