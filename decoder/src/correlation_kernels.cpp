@@ -62,13 +62,37 @@ struct VectorCross {
     __m256i mean;
 };
 
-__attribute__((target("avx2"))) inline VectorCross vectorCross(const WindowRow& row,
-                                                               const VectorConstants& v, int c) {
-    __m256i terms = _mm256_setzero_si256();
-    for (int i = 0; i < row.rowCount; ++i) {
-        terms = _mm256_add_epi32(
-            terms, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row.terms[i] + c)));
+__attribute__((target("avx2"))) inline __m256i termsAt(const uint32_t* const* terms, int count,
+                                                       int c) {
+    __m256i total = _mm256_setzero_si256();
+    for (int i = 0; i < count; ++i) {
+        total = _mm256_add_epi32(
+            total, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(terms[i] + c)));
     }
+    return total;
+}
+
+// The same sum for a row count known when compiling: the row pointers stay in registers and the
+// additions form two independent chains.
+template <int R>
+__attribute__((target("avx2"))) inline __m256i fixedTermsAt(const uint32_t* const (&terms)[R],
+                                                            int c) {
+    __m256i even = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(terms[0] + c));
+    __m256i odd = _mm256_setzero_si256();
+    for (int i = 1; i < R; ++i) {
+        const __m256i t = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(terms[i] + c));
+        if (i % 2 == 0) {
+            even = _mm256_add_epi32(even, t);
+        } else {
+            odd = _mm256_add_epi32(odd, t);
+        }
+    }
+    return _mm256_add_epi32(even, odd);
+}
+
+__attribute__((target("avx2"))) inline VectorCross vectorCross(const WindowRow& row,
+                                                               const VectorConstants& v, int c,
+                                                               __m256i terms) {
     const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row.sum + c));
     const __m256i even = _mm256_srli_epi64(_mm256_mul_epu32(s, v.magic), 32);
     const __m256i odd = _mm256_mul_epu32(_mm256_srli_epi64(s, 32), v.magic);
@@ -91,7 +115,7 @@ __attribute__((target("avx2"))) inline __m256i vectorDeviation(const WindowRow& 
 __attribute__((target("avx2"))) inline void vectorMoments(const WindowRow& row,
                                                           const VectorConstants& v, int c,
                                                           __m256i* cross, __m256i* deviation) {
-    const VectorCross x = vectorCross(row, v, c);
+    const VectorCross x = vectorCross(row, v, c, termsAt(row.terms, row.rowCount, c));
     *cross = x.cross;
     *deviation = vectorDeviation(row, v, c, x);
 }
@@ -125,9 +149,15 @@ __attribute__((target("avx2"))) int rowScoresAvx2(const WindowRow& row, const Wi
     return c;
 }
 
+// R > 0: the row has R term rows; R = 0: any count.
+template <int R>
 __attribute__((target("avx2"))) int rowCandidatesAvx2(const WindowRow& row,
                                                       const WindowConstants& k, float keepFactor,
                                                       std::vector<Candidate>* candidates) {
+    const uint32_t* terms[R > 0 ? R : 1] = {};
+    if constexpr (R > 0) {
+        for (int i = 0; i < R; ++i) terms[i] = row.terms[i];
+    }
     const VectorConstants v = vectorConstants(k);
     const __m256 factor = _mm256_set1_ps(keepFactor);
     const __m256i zero = _mm256_setzero_si256();
@@ -135,7 +165,13 @@ __attribute__((target("avx2"))) int rowCandidatesAvx2(const WindowRow& row,
     for (; c + 8 <= row.count; c += 8) {
         // Most windows of a page do not lean towards the template at all: their deviation is
         // not needed.
-        const VectorCross vx = vectorCross(row, v, c);
+        __m256i rowTerms;
+        if constexpr (R > 0) {
+            rowTerms = fixedTermsAt<R>(terms, c);
+        } else {
+            rowTerms = termsAt(row.terms, row.rowCount, c);
+        }
+        const VectorCross vx = vectorCross(row, v, c, rowTerms);
         const __m256i x = vx.cross;
         const __m256i positive = _mm256_cmpgt_epi32(x, zero);
         if (_mm256_testz_si256(positive, positive)) continue;
@@ -415,10 +451,24 @@ void rowScores(const WindowRow& row, const WindowConstants& k, uint8_t* out) {
     }
 }
 
+static int rowCandidatesVector(const WindowRow& row, const WindowConstants& k, float keepFactor,
+                               std::vector<Candidate>* candidates) {
+    switch (row.rowCount) {
+        case 8:
+            return rowCandidatesAvx2<8>(row, k, keepFactor, candidates);
+        case 10:
+            return rowCandidatesAvx2<10>(row, k, keepFactor, candidates);
+        case 12:
+            return rowCandidatesAvx2<12>(row, k, keepFactor, candidates);
+        default:
+            return rowCandidatesAvx2<0>(row, k, keepFactor, candidates);
+    }
+}
+
 void rowCandidates(const WindowRow& row, const WindowConstants& k, float keepFactor,
                    std::vector<Candidate>* candidates) {
     int c = vectorLoops() && vectorDivisionExact(k)
-                ? rowCandidatesAvx2(row, k, keepFactor, candidates)
+                ? rowCandidatesVector(row, k, keepFactor, candidates)
                 : 0;
     for (; c < row.count; ++c) {
         const Moments w = windowMoments(row, k, c);
