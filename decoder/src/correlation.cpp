@@ -176,6 +176,8 @@ struct Tile {
     int r0, r1, c0, count;
 };
 
+constexpr int kPrefetchRows = 4;
+
 // Hands each window row of the tile to rowSink(r, row), top to bottom.
 template <typename RowSink>
 void correlateTile(const TemplateTerms& terms, const uint8_t* image, int cols, Tile tile,
@@ -196,20 +198,25 @@ void correlateTile(const TemplateTerms& terms, const uint8_t* image, int cols, T
 
     for (int y = tile.r0; y < tile.r1 + w - 1; ++y) {
         const int slot = (y - tile.r0) % w;
+        // The slot holds the sums of the row that leaves the windows (zeros at first).
         uint32_t* pixelSums = slotRow(slot, patternCount);
         uint32_t* squareSums = slotRow(slot, patternCount + 1);
-        if (y - tile.r0 >= w) {  // the slot holds the row that leaves the windows
-            kernels::subtractRows(pixelSums, squareSums, sum.data(), squares.data(), nc);
-        }
 
         const uint8_t* px = image + static_cast<size_t>(y) * cols + tile.c0;
+        // The tile reads a short piece of each image row, which the processor does not fetch
+        // ahead by itself: ask for the piece a few rows down.
+        if (y + kPrefetchRows < tile.r1 + w - 1) {
+            const uint8_t* ahead = px + static_cast<size_t>(kPrefetchRows) * cols;
+            for (int j = 0; j < width; j += 64) __builtin_prefetch(ahead + j);
+            __builtin_prefetch(ahead + width - 1);
+        }
         kernels::rowPrefixes(px, width, prefix.data(), prefixSquares.data());
         for (int k = 0; k < patternCount; ++k) {
             kernels::runSums(prefix.data(), terms.patterns[k].data(),
                              static_cast<int>(terms.patterns[k].size()), slotRow(slot, k), nc);
         }
-        kernels::windowRowSums(prefix.data(), prefixSquares.data(), w, pixelSums, squareSums,
-                               sum.data(), squares.data(), nc);
+        kernels::replaceRowSums(prefix.data(), prefixSquares.data(), w, pixelSums, squareSums,
+                                sum.data(), squares.data(), nc);
 
         const int r = y - w + 1;
         if (r < tile.r0) continue;

@@ -320,30 +320,22 @@ __attribute__((target("avx2"))) int runSumsAvx2(const uint32_t* prefix, const Ru
     return c;
 }
 
-__attribute__((target("avx2"))) int windowRowSumsAvx2(const uint32_t* prefix,
-                                                      const uint32_t* prefixSquares, int width,
-                                                      uint32_t* pixelSums, uint32_t* squareSums,
-                                                      uint32_t* sum, uint32_t* squares, int count) {
+__attribute__((target("avx2"))) int replaceRowSumsAvx2(const uint32_t* prefix,
+                                                       const uint32_t* prefixSquares, int width,
+                                                       uint32_t* pixelSums, uint32_t* squareSums,
+                                                       uint32_t* sum, uint32_t* squares,
+                                                       int count) {
     int c = 0;
     for (; c + 8 <= count; c += 8) {
         const __m256i s = _mm256_sub_epi32(loadAvx2(prefix + c + width), loadAvx2(prefix + c));
         const __m256i q =
             _mm256_sub_epi32(loadAvx2(prefixSquares + c + width), loadAvx2(prefixSquares + c));
+        const __m256i oldS = loadAvx2(pixelSums + c);
+        const __m256i oldQ = loadAvx2(squareSums + c);
         storeAvx2(pixelSums + c, s);
         storeAvx2(squareSums + c, q);
-        storeAvx2(sum + c, _mm256_add_epi32(loadAvx2(sum + c), s));
-        storeAvx2(squares + c, _mm256_add_epi32(loadAvx2(squares + c), q));
-    }
-    return c;
-}
-
-__attribute__((target("avx2"))) int subtractRowsAvx2(const uint32_t* pixelSums,
-                                                     const uint32_t* squareSums, uint32_t* sum,
-                                                     uint32_t* squares, int count) {
-    int c = 0;
-    for (; c + 8 <= count; c += 8) {
-        storeAvx2(sum + c, _mm256_sub_epi32(loadAvx2(sum + c), loadAvx2(pixelSums + c)));
-        storeAvx2(squares + c, _mm256_sub_epi32(loadAvx2(squares + c), loadAvx2(squareSums + c)));
+        storeAvx2(sum + c, _mm256_add_epi32(loadAvx2(sum + c), _mm256_sub_epi32(s, oldS)));
+        storeAvx2(squares + c, _mm256_add_epi32(loadAvx2(squares + c), _mm256_sub_epi32(q, oldQ)));
     }
     return c;
 }
@@ -359,26 +351,19 @@ void rowPrefixes(const uint8_t* pixels, int width, uint32_t* prefix, uint32_t* p
     }
 }
 
-void windowRowSums(const uint32_t* prefix, const uint32_t* prefixSquares, int width,
-                   uint32_t* pixelSums, uint32_t* squareSums, uint32_t* sum, uint32_t* squares,
-                   int count) {
-    int c = vectorLoops() ? windowRowSumsAvx2(prefix, prefixSquares, width, pixelSums, squareSums,
-                                              sum, squares, count)
+void replaceRowSums(const uint32_t* prefix, const uint32_t* prefixSquares, int width,
+                    uint32_t* pixelSums, uint32_t* squareSums, uint32_t* sum, uint32_t* squares,
+                    int count) {
+    int c = vectorLoops() ? replaceRowSumsAvx2(prefix, prefixSquares, width, pixelSums, squareSums,
+                                               sum, squares, count)
                           : 0;
     for (; c < count; ++c) {
-        pixelSums[c] = prefix[c + width] - prefix[c];
-        squareSums[c] = prefixSquares[c + width] - prefixSquares[c];
-        sum[c] += pixelSums[c];
-        squares[c] += squareSums[c];
-    }
-}
-
-void subtractRows(const uint32_t* pixelSums, const uint32_t* squareSums, uint32_t* sum,
-                  uint32_t* squares, int count) {
-    int c = vectorLoops() ? subtractRowsAvx2(pixelSums, squareSums, sum, squares, count) : 0;
-    for (; c < count; ++c) {
-        sum[c] -= pixelSums[c];
-        squares[c] -= squareSums[c];
+        const uint32_t s = prefix[c + width] - prefix[c];
+        const uint32_t q = prefixSquares[c + width] - prefixSquares[c];
+        sum[c] += s - pixelSums[c];
+        squares[c] += q - squareSums[c];
+        pixelSums[c] = s;
+        squareSums[c] = q;
     }
 }
 

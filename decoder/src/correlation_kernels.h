@@ -20,15 +20,12 @@ void runSums(const uint32_t* prefix, const Run* runs, int runCount, uint32_t* ou
 // prefix[j] = pixels[0] + ... + pixels[j - 1] for j = 0 .. width, and the same for the squares.
 void rowPrefixes(const uint8_t* pixels, int width, uint32_t* prefix, uint32_t* prefixSquares);
 
-// For one image row: pixelSums[c] = prefix[c + width] - prefix[c] (and the same for the
-// squares), added into the window sums sum and squares.
-void windowRowSums(const uint32_t* prefix, const uint32_t* prefixSquares, int width,
-                   uint32_t* pixelSums, uint32_t* squareSums, uint32_t* sum, uint32_t* squares,
-                   int count);
-
-// Takes the row sums of an image row out of the window sums.
-void subtractRows(const uint32_t* pixelSums, const uint32_t* squareSums, uint32_t* sum,
-                  uint32_t* squares, int count);
+// For one image row entering the windows in place of an older one: the old row's sums in
+// pixelSums and squareSums (0 for none) are replaced by pixelSums[c] = prefix[c + width] -
+// prefix[c] (and the same for the squares), and the window sums sum and squares updated.
+void replaceRowSums(const uint32_t* prefix, const uint32_t* prefixSquares, int width,
+                    uint32_t* pixelSums, uint32_t* squareSums, uint32_t* sum, uint32_t* squares,
+                    int count);
 
 // What the score of a window needs besides its own sums.
 struct WindowConstants {
