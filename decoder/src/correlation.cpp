@@ -62,9 +62,10 @@ TemplateTerms analyseTemplate(const uint8_t* tmpl, int n) {
     }
     const int base = static_cast<int>(std::max_element(levelCount.begin(), levelCount.end()) -
                                       levelCount.begin());
-    terms.constants = {static_cast<uint32_t>(n) * static_cast<uint32_t>(n),
-                       static_cast<uint32_t>(w) * static_cast<uint32_t>(w),
-                       static_cast<uint32_t>(base) - meanT, windowSum, static_cast<int32_t>(st)};
+    terms.constants = kernels::windowConstants(static_cast<uint32_t>(n) * static_cast<uint32_t>(n),
+                                               static_cast<uint32_t>(w) * static_cast<uint32_t>(w),
+                                               static_cast<uint32_t>(base) - meanT, windowSum,
+                                               static_cast<int32_t>(st));
 
     terms.patternOfRow.assign(w, -1);
     for (int i = 0; i < w; ++i) {

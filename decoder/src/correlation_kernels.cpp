@@ -48,8 +48,7 @@ struct VectorConstants {
 };
 
 __attribute__((target("avx2"))) VectorConstants vectorConstants(const WindowConstants& k) {
-    const uint64_t magic = (uint64_t{1} << 32) / k.area + 1;
-    return {_mm256_set1_epi64x(static_cast<int64_t>(magic)),
+    return {_mm256_set1_epi64x(static_cast<int64_t>(k.divisionMagic)),
             _mm256_set1_epi32(static_cast<int32_t>(k.area)),
             _mm256_set1_epi32(static_cast<int32_t>(k.windowArea)),
             _mm256_set1_epi32(static_cast<int32_t>(k.baseMinusMean)),
@@ -163,8 +162,6 @@ __attribute__((target("avx2"))) int rowCandidatesAvx2(const WindowRow& row,
     const __m256i zero = _mm256_setzero_si256();
     int c = 0;
     for (; c + 8 <= row.count; c += 8) {
-        // Most windows of a page do not lean towards the template at all: their deviation is
-        // not needed.
         __m256i rowTerms;
         if constexpr (R > 0) {
             rowTerms = fixedTermsAt<R>(terms, c);
@@ -174,7 +171,6 @@ __attribute__((target("avx2"))) int rowCandidatesAvx2(const WindowRow& row,
         const VectorCross vx = vectorCross(row, v, c, rowTerms);
         const __m256i x = vx.cross;
         const __m256i positive = _mm256_cmpgt_epi32(x, zero);
-        if (_mm256_testz_si256(positive, positive)) continue;
         const __m256i d = vectorDeviation(row, v, c, vx);
         const __m256 xf = _mm256_cvtepi32_ps(x);
         const __m256 bound = _mm256_mul_ps(factor, _mm256_cvtepi32_ps(d));
@@ -341,6 +337,11 @@ __attribute__((target("avx2"))) int replaceRowSumsAvx2(const uint32_t* prefix,
 }
 
 }  // namespace
+
+WindowConstants windowConstants(uint32_t area, uint32_t windowArea, uint32_t baseMinusMean,
+                                uint32_t templateSum, int32_t st) {
+    return {area, windowArea, baseMinusMean, templateSum, st, (uint64_t{1} << 32) / area + 1};
+}
 
 void rowPrefixes(const uint8_t* pixels, int width, uint32_t* prefix, uint32_t* prefixSquares) {
     prefix[0] = prefixSquares[0] = 0;

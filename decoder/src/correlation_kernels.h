@@ -34,7 +34,11 @@ struct WindowConstants {
     uint32_t baseMinusMean;  // the template level taken out of the rows, less the template mean
     uint32_t templateSum;    // sum of the centred template over the window
     int32_t st;              // sum of the squared centred template
+    uint64_t divisionMagic;  // floor(2^32 / area) + 1: the vector loops divide by multiplying
 };
+
+WindowConstants windowConstants(uint32_t area, uint32_t windowArea, uint32_t baseMinusMean,
+                                uint32_t templateSum, int32_t st);
 
 // One row of window positions: terms[i] are the row terms of the window's rows (rowCount of
 // them, summed), sum and squares its pixel sums.
