@@ -99,6 +99,12 @@ TemplateTerms analyseTemplate(const uint8_t* tmpl, int n) {
 struct Proxy {
     TemplateTerms terms;
     double residual = 0;
+    // The difference d = t - t1 split along t1 and across it: d = along * t1 + across, so that
+    // cross = (1 + along) * cross1 + sum across * (p - m), and the last sum is bounded by |across|
+    // times the part of p - m that is orthogonal to t1.
+    double along = 0;
+    double across = 0;
+    double proxySt = 0;            // |t1|^2 over the window
     std::vector<int16_t> centred;  // the full template's centred window, w * w
 };
 
@@ -154,7 +160,17 @@ std::optional<Proxy> twoLevelProxy(const uint8_t* tmpl, int n, const TemplateTer
         }
         if (std::sqrt(residual2) >= bestResidual) continue;
         bestResidual = std::sqrt(residual2);
-        best = Proxy{analyseTemplate(twoLevel.data(), n), bestResidual, {}};
+        double dot = 0, proxySt = 0;
+        for (int i = 0; i < w; ++i) {
+            for (int j = 0; j < w; ++j) {
+                const double t1 = twoLevel[i * n + j] - twoLevelMean;
+                dot += ((tmpl[i * n + j] - mean) - t1) * t1;
+                proxySt += t1 * t1;
+            }
+        }
+        const double along = dot / proxySt;
+        const double across = std::sqrt(std::max(0.0, residual2 - along * along * proxySt));
+        best = Proxy{analyseTemplate(twoLevel.data(), n), bestResidual, along, across, proxySt, {}};
     }
     if (!best) return std::nullopt;
     best->centred.resize(static_cast<size_t>(w) * w);
@@ -170,6 +186,17 @@ int32_t windowCross(const Proxy& proxy, const TemplateTerms& full, const uint8_t
     const uint32_t m = windowSum / full.constants.area;
     return kernels::windowDot(proxy.centred.data(), full.w,
                               image + static_cast<size_t>(y) * cols + x, cols, static_cast<int>(m));
+}
+
+// Whether a window that passed the proxy's test can still reach cross >= floor * sqrt(sw), by
+// the bound of the split difference; floor keeps the margin of the level's test, and the factor
+// below covers the rounding of the doubles.
+bool proxyMayReach(const Proxy& proxy, const kernels::Candidate& candidate, double floor) {
+    const double cross1 = candidate.cross;
+    const double sw = candidate.deviation;
+    const double orthogonal = std::sqrt(std::max(0.0, sw - cross1 * cross1 / proxy.proxySt));
+    const double bound = (1 + proxy.along) * cross1 + proxy.across * orthogonal;
+    return bound >= floor * std::sqrt(sw) * (1 - 1e-9);
 }
 
 // Window rows [r0, r1) and window columns [c0, c0 + count) of the image.
@@ -324,6 +351,7 @@ int correlationPeaks(const uint8_t* tmpl, const uint8_t* image, int rows, int co
                 candidates.clear();
                 kernels::rowCandidates(row, filter.constants, keepFactor, &candidates);
                 for (const auto& candidate : candidates) {
+                    if (useProxy && !proxyMayReach(*proxy, candidate, ncc * rootSt)) continue;
                     const int x = tiles[t].c0 + candidate.column;
                     const int32_t cross = useProxy ? windowCross(*proxy, terms, image, cols, x, r,
                                                                  row.sum[candidate.column])
