@@ -159,7 +159,6 @@ std::optional<Proxy> twoLevelProxy(const uint8_t* tmpl, int n, const TemplateTer
             }
         }
         if (std::sqrt(residual2) >= bestResidual) continue;
-        bestResidual = std::sqrt(residual2);
         double dot = 0, proxySt = 0;
         for (int i = 0; i < w; ++i) {
             for (int j = 0; j < w; ++j) {
@@ -168,6 +167,8 @@ std::optional<Proxy> twoLevelProxy(const uint8_t* tmpl, int n, const TemplateTer
                 proxySt += t1 * t1;
             }
         }
+        if (proxySt <= 0) continue;  // flat over the window: it would pass no window at all
+        bestResidual = std::sqrt(residual2);
         const double along = dot / proxySt;
         const double across = std::sqrt(std::max(0.0, residual2 - along * along * proxySt));
         best = Proxy{analyseTemplate(twoLevel.data(), n), bestResidual, along, across, proxySt, {}};
