@@ -142,10 +142,31 @@ void BM_RingCorrelationHalfPage(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * rows * cols);
 }
 
+// The windows scoring 236 or more for one ring template over the full page without a stamp.
+void BM_RingPeaksEmptyPage(benchmark::State& state) {
+    const int type = static_cast<int>(state.range(0));
+    const Page& page = pictures().empty;
+    const std::vector<uint8_t> tmpl = vexel::tagRingTemplate(type);
+    std::vector<vexel::ScorePeak> peaks;
+    for (auto _ : state) {
+        vexel::correlationPeaks(tmpl.data(), page.pixels.data(), page.rows, page.cols,
+                                vexel::templateSize(type), 236, &peaks);
+        benchmark::DoNotOptimize(peaks.data());
+    }
+    state.SetItemsProcessed(state.iterations() * page.rows * page.cols);
+}
+
 BENCHMARK(BM_FindTag_PageWithStamp)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ZXing_ReadQrCode)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FindTag_PageWithoutStamp)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RingCorrelationHalfPage)
+    ->Arg(2)
+    ->Arg(3)
+    ->Arg(4)
+    ->Arg(6)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_RingPeaksEmptyPage)
     ->Arg(2)
     ->Arg(3)
     ->Arg(4)

@@ -63,9 +63,10 @@ TemplateTerms analyseTemplate(const uint8_t* tmpl, int n) {
     }
     const int base = static_cast<int>(std::max_element(levelCount.begin(), levelCount.end()) -
                                       levelCount.begin());
-    terms.constants = {static_cast<uint32_t>(n) * static_cast<uint32_t>(n),
-                       static_cast<uint32_t>(w) * static_cast<uint32_t>(w),
-                       static_cast<uint32_t>(base) - meanT, windowSum, static_cast<int32_t>(st)};
+    terms.constants = kernels::windowConstants(static_cast<uint32_t>(n) * static_cast<uint32_t>(n),
+                                               static_cast<uint32_t>(w) * static_cast<uint32_t>(w),
+                                               static_cast<uint32_t>(base) - meanT, windowSum,
+                                               static_cast<int32_t>(st));
 
     terms.patternOfRow.assign(w, -1);
     for (int i = 0; i < w; ++i) {
@@ -99,6 +100,12 @@ TemplateTerms analyseTemplate(const uint8_t* tmpl, int n) {
 struct Proxy {
     TemplateTerms terms;
     double residual = 0;
+    // The difference d = t - t1 split along t1 and across it: d = along * t1 + across, so that
+    // cross = (1 + along) * cross1 + sum across * (p - m), and the last sum is bounded by |across|
+    // times the part of p - m that is orthogonal to t1.
+    double along = 0;
+    double across = 0;
+    double proxySt = 0;            // |t1|^2 over the window
     std::vector<int16_t> centred;  // the full template's centred window, w * w
 };
 
@@ -153,8 +160,19 @@ std::optional<Proxy> twoLevelProxy(const uint8_t* tmpl, int n, const TemplateTer
             }
         }
         if (std::sqrt(residual2) >= bestResidual) continue;
+        double dot = 0, proxySt = 0;
+        for (int i = 0; i < w; ++i) {
+            for (int j = 0; j < w; ++j) {
+                const double t1 = twoLevel[i * n + j] - twoLevelMean;
+                dot += ((tmpl[i * n + j] - mean) - t1) * t1;
+                proxySt += t1 * t1;
+            }
+        }
+        if (proxySt <= 0) continue;  // flat over the window: it would pass no window at all
         bestResidual = std::sqrt(residual2);
-        best = Proxy{analyseTemplate(twoLevel.data(), n), bestResidual, {}};
+        const double along = dot / proxySt;
+        const double across = std::sqrt(std::max(0.0, residual2 - along * along * proxySt));
+        best = Proxy{analyseTemplate(twoLevel.data(), n), bestResidual, along, across, proxySt, {}};
     }
     if (!best) return std::nullopt;
     best->centred.resize(static_cast<size_t>(w) * w);
@@ -172,10 +190,23 @@ int32_t windowCross(const Proxy& proxy, const TemplateTerms& full, const uint8_t
                               image + static_cast<size_t>(y) * cols + x, cols, static_cast<int>(m));
 }
 
+// Whether a window that passed the proxy's test can still reach cross >= floor * sqrt(sw), by
+// the bound of the split difference; floor keeps the margin of the level's test, and the factor
+// below covers the rounding of the doubles.
+bool proxyMayReach(const Proxy& proxy, const kernels::Candidate& candidate, double floor) {
+    const double cross1 = candidate.cross;
+    const double sw = candidate.deviation;
+    const double orthogonal = std::sqrt(std::max(0.0, sw - cross1 * cross1 / proxy.proxySt));
+    const double bound = (1 + proxy.along) * cross1 + proxy.across * orthogonal;
+    return bound >= floor * std::sqrt(sw) * (1 - 1e-9);
+}
+
 // Window rows [r0, r1) and window columns [c0, c0 + count) of the image.
 struct Tile {
     int r0, r1, c0, count;
 };
+
+constexpr int kPrefetchRows = 4;
 
 // Hands each window row of the tile to rowSink(r, row), top to bottom.
 template <typename RowSink>
@@ -197,20 +228,25 @@ void correlateTile(const TemplateTerms& terms, const uint8_t* image, int cols, T
 
     for (int y = tile.r0; y < tile.r1 + w - 1; ++y) {
         const int slot = (y - tile.r0) % w;
+        // The slot holds the sums of the row that leaves the windows (zeros at first).
         uint32_t* pixelSums = slotRow(slot, patternCount);
         uint32_t* squareSums = slotRow(slot, patternCount + 1);
-        if (y - tile.r0 >= w) {  // the slot holds the row that leaves the windows
-            kernels::subtractRows(pixelSums, squareSums, sum.data(), squares.data(), nc);
-        }
 
         const uint8_t* px = image + static_cast<size_t>(y) * cols + tile.c0;
+        // The tile reads a short piece of each image row, which the processor does not fetch
+        // ahead by itself: ask for the piece a few rows down.
+        if (y + kPrefetchRows < tile.r1 + w - 1) {
+            const uint8_t* ahead = px + static_cast<size_t>(kPrefetchRows) * cols;
+            for (int j = 0; j < width; j += 64) __builtin_prefetch(ahead + j);
+            __builtin_prefetch(ahead + width - 1);
+        }
         kernels::rowPrefixes(px, width, prefix.data(), prefixSquares.data());
         for (int k = 0; k < patternCount; ++k) {
             kernels::runSums(prefix.data(), terms.patterns[k].data(),
                              static_cast<int>(terms.patterns[k].size()), slotRow(slot, k), nc);
         }
-        kernels::windowRowSums(prefix.data(), prefixSquares.data(), w, pixelSums, squareSums,
-                               sum.data(), squares.data(), nc);
+        kernels::replaceRowSums(prefix.data(), prefixSquares.data(), w, pixelSums, squareSums,
+                                sum.data(), squares.data(), nc);
 
         const int r = y - w + 1;
         if (r < tile.r0) continue;
@@ -224,9 +260,9 @@ void correlateTile(const TemplateTerms& terms, const uint8_t* image, int cols, T
     }
 }
 
-// Tiles of 64 window rows by 512 window columns: each starts its own sums and keeps its working
+// Tiles of 256 window rows by 512 window columns: each starts its own sums and keeps its working
 // rows in cache; tiles write only their own output, so any share-out gives the same bytes.
-constexpr int kTileRows = 64;
+constexpr int kTileRows = 256;
 constexpr int kTileColumns = 512;
 
 std::vector<Tile> tilesOf(int windowRows, int windowColumns) {
@@ -318,6 +354,7 @@ int correlationPeaks(const uint8_t* tmpl, const uint8_t* image, int rows, int co
                 candidates.clear();
                 kernels::rowCandidates(row, filter.constants, keepFactor, &candidates);
                 for (const auto& candidate : candidates) {
+                    if (useProxy && !proxyMayReach(*proxy, candidate, ncc * rootSt)) continue;
                     const int x = tiles[t].c0 + candidate.column;
                     const int32_t cross = useProxy ? windowCross(*proxy, terms, image, cols, x, r,
                                                                  row.sum[candidate.column])

@@ -48,32 +48,75 @@ struct VectorConstants {
 };
 
 __attribute__((target("avx2"))) VectorConstants vectorConstants(const WindowConstants& k) {
-    const uint64_t magic = (uint64_t{1} << 32) / k.area + 1;
-    return {_mm256_set1_epi64x(static_cast<int64_t>(magic)),
+    return {_mm256_set1_epi64x(static_cast<int64_t>(k.divisionMagic)),
             _mm256_set1_epi32(static_cast<int32_t>(k.area)),
             _mm256_set1_epi32(static_cast<int32_t>(k.windowArea)),
             _mm256_set1_epi32(static_cast<int32_t>(k.baseMinusMean)),
             _mm256_set1_epi32(static_cast<int32_t>(k.templateSum))};
 }
 
-__attribute__((target("avx2"))) inline void vectorMoments(const WindowRow& row,
-                                                          const VectorConstants& v, int c,
-                                                          __m256i* cross, __m256i* deviation) {
-    __m256i terms = _mm256_setzero_si256();
-    for (int i = 0; i < row.rowCount; ++i) {
-        terms = _mm256_add_epi32(
-            terms, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row.terms[i] + c)));
+struct VectorCross {
+    __m256i cross;
+    __m256i sum;
+    __m256i mean;
+};
+
+__attribute__((target("avx2"))) inline __m256i termsAt(const uint32_t* const* terms, int count,
+                                                       int c) {
+    __m256i total = _mm256_setzero_si256();
+    for (int i = 0; i < count; ++i) {
+        total = _mm256_add_epi32(
+            total, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(terms[i] + c)));
     }
+    return total;
+}
+
+// The same sum for a row count known when compiling: the row pointers stay in registers and the
+// additions form two independent chains.
+template <int R>
+__attribute__((target("avx2"))) inline __m256i fixedTermsAt(const uint32_t* const (&terms)[R],
+                                                            int c) {
+    __m256i even = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(terms[0] + c));
+    __m256i odd = _mm256_setzero_si256();
+    for (int i = 1; i < R; ++i) {
+        const __m256i t = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(terms[i] + c));
+        if (i % 2 == 0) {
+            even = _mm256_add_epi32(even, t);
+        } else {
+            odd = _mm256_add_epi32(odd, t);
+        }
+    }
+    return _mm256_add_epi32(even, odd);
+}
+
+__attribute__((target("avx2"))) inline VectorCross vectorCross(const WindowRow& row,
+                                                               const VectorConstants& v, int c,
+                                                               __m256i terms) {
     const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row.sum + c));
-    const __m256i q = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row.squares + c));
     const __m256i even = _mm256_srli_epi64(_mm256_mul_epu32(s, v.magic), 32);
     const __m256i odd = _mm256_mul_epu32(_mm256_srli_epi64(s, 32), v.magic);
     const __m256i m = _mm256_blend_epi32(even, odd, 0xAA);
-    const __m256i ms = _mm256_mullo_epi32(m, s);
-    *cross = _mm256_sub_epi32(_mm256_add_epi32(terms, _mm256_mullo_epi32(v.baseMinusMean, s)),
-                              _mm256_mullo_epi32(m, v.templateSum));
-    *deviation = _mm256_add_epi32(_mm256_sub_epi32(q, _mm256_add_epi32(ms, ms)),
-                                  _mm256_mullo_epi32(v.windowArea, _mm256_mullo_epi32(m, m)));
+    const __m256i cross =
+        _mm256_sub_epi32(_mm256_add_epi32(terms, _mm256_mullo_epi32(v.baseMinusMean, s)),
+                         _mm256_mullo_epi32(m, v.templateSum));
+    return {cross, s, m};
+}
+
+__attribute__((target("avx2"))) inline __m256i vectorDeviation(const WindowRow& row,
+                                                               const VectorConstants& v, int c,
+                                                               const VectorCross& x) {
+    const __m256i q = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row.squares + c));
+    const __m256i ms = _mm256_mullo_epi32(x.mean, x.sum);
+    return _mm256_add_epi32(_mm256_sub_epi32(q, _mm256_add_epi32(ms, ms)),
+                            _mm256_mullo_epi32(v.windowArea, _mm256_mullo_epi32(x.mean, x.mean)));
+}
+
+__attribute__((target("avx2"))) inline void vectorMoments(const WindowRow& row,
+                                                          const VectorConstants& v, int c,
+                                                          __m256i* cross, __m256i* deviation) {
+    const VectorCross x = vectorCross(row, v, c, termsAt(row.terms, row.rowCount, c));
+    *cross = x.cross;
+    *deviation = vectorDeviation(row, v, c, x);
 }
 
 __attribute__((target("avx2"))) __m128i scoresHalf(__m128i cross, __m128i deviation, __m256d st) {
@@ -105,19 +148,33 @@ __attribute__((target("avx2"))) int rowScoresAvx2(const WindowRow& row, const Wi
     return c;
 }
 
+// R > 0: the row has R term rows; R = 0: any count.
+template <int R>
 __attribute__((target("avx2"))) int rowCandidatesAvx2(const WindowRow& row,
                                                       const WindowConstants& k, float keepFactor,
                                                       std::vector<Candidate>* candidates) {
+    const uint32_t* terms[R > 0 ? R : 1] = {};
+    if constexpr (R > 0) {
+        for (int i = 0; i < R; ++i) terms[i] = row.terms[i];
+    }
     const VectorConstants v = vectorConstants(k);
     const __m256 factor = _mm256_set1_ps(keepFactor);
     const __m256i zero = _mm256_setzero_si256();
     int c = 0;
     for (; c + 8 <= row.count; c += 8) {
-        __m256i x, d;
-        vectorMoments(row, v, c, &x, &d);
+        __m256i rowTerms;
+        if constexpr (R > 0) {
+            rowTerms = fixedTermsAt<R>(terms, c);
+        } else {
+            rowTerms = termsAt(row.terms, row.rowCount, c);
+        }
+        const VectorCross vx = vectorCross(row, v, c, rowTerms);
+        const __m256i x = vx.cross;
+        const __m256i positive = _mm256_cmpgt_epi32(x, zero);
+        const __m256i d = vectorDeviation(row, v, c, vx);
         const __m256 xf = _mm256_cvtepi32_ps(x);
         const __m256 bound = _mm256_mul_ps(factor, _mm256_cvtepi32_ps(d));
-        const __m256 maybe = _mm256_and_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(x, zero)),
+        const __m256 maybe = _mm256_and_ps(_mm256_castsi256_ps(positive),
                                            _mm256_cmp_ps(_mm256_mul_ps(xf, xf), bound, _CMP_GE_OQ));
         int mask = _mm256_movemask_ps(maybe);
         if (mask == 0) continue;
@@ -140,14 +197,17 @@ __attribute__((target("avx2"))) inline void storeAvx2(uint32_t* p, __m256i v) {
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
 }
 
-// Prefix sums of eight lanes, plus the running total carried in every lane.
+// Prefix sums of eight lanes, plus the running total carried in every lane. The total of the
+// eight is broadcast before the carry is added, so the chain from one block to the next is a
+// single addition.
 __attribute__((target("avx2"))) inline __m256i scan8(__m256i v, __m256i* carry) {
     v = _mm256_add_epi32(v, _mm256_slli_si256(v, 4));
     v = _mm256_add_epi32(v, _mm256_slli_si256(v, 8));
     const __m256i lowTotal = _mm256_shuffle_epi32(v, 0xFF);
     v = _mm256_add_epi32(v, _mm256_permute2x128_si256(lowTotal, lowTotal, 0x08));
+    const __m256i total = _mm256_permutevar8x32_epi32(v, _mm256_set1_epi32(7));
     v = _mm256_add_epi32(v, *carry);
-    *carry = _mm256_permutevar8x32_epi32(v, _mm256_set1_epi32(7));
+    *carry = _mm256_add_epi32(*carry, total);
     return v;
 }
 
@@ -256,35 +316,32 @@ __attribute__((target("avx2"))) int runSumsAvx2(const uint32_t* prefix, const Ru
     return c;
 }
 
-__attribute__((target("avx2"))) int windowRowSumsAvx2(const uint32_t* prefix,
-                                                      const uint32_t* prefixSquares, int width,
-                                                      uint32_t* pixelSums, uint32_t* squareSums,
-                                                      uint32_t* sum, uint32_t* squares, int count) {
+__attribute__((target("avx2"))) int replaceRowSumsAvx2(const uint32_t* prefix,
+                                                       const uint32_t* prefixSquares, int width,
+                                                       uint32_t* pixelSums, uint32_t* squareSums,
+                                                       uint32_t* sum, uint32_t* squares,
+                                                       int count) {
     int c = 0;
     for (; c + 8 <= count; c += 8) {
         const __m256i s = _mm256_sub_epi32(loadAvx2(prefix + c + width), loadAvx2(prefix + c));
         const __m256i q =
             _mm256_sub_epi32(loadAvx2(prefixSquares + c + width), loadAvx2(prefixSquares + c));
+        const __m256i oldS = loadAvx2(pixelSums + c);
+        const __m256i oldQ = loadAvx2(squareSums + c);
         storeAvx2(pixelSums + c, s);
         storeAvx2(squareSums + c, q);
-        storeAvx2(sum + c, _mm256_add_epi32(loadAvx2(sum + c), s));
-        storeAvx2(squares + c, _mm256_add_epi32(loadAvx2(squares + c), q));
-    }
-    return c;
-}
-
-__attribute__((target("avx2"))) int subtractRowsAvx2(const uint32_t* pixelSums,
-                                                     const uint32_t* squareSums, uint32_t* sum,
-                                                     uint32_t* squares, int count) {
-    int c = 0;
-    for (; c + 8 <= count; c += 8) {
-        storeAvx2(sum + c, _mm256_sub_epi32(loadAvx2(sum + c), loadAvx2(pixelSums + c)));
-        storeAvx2(squares + c, _mm256_sub_epi32(loadAvx2(squares + c), loadAvx2(squareSums + c)));
+        storeAvx2(sum + c, _mm256_add_epi32(loadAvx2(sum + c), _mm256_sub_epi32(s, oldS)));
+        storeAvx2(squares + c, _mm256_add_epi32(loadAvx2(squares + c), _mm256_sub_epi32(q, oldQ)));
     }
     return c;
 }
 
 }  // namespace
+
+WindowConstants windowConstants(uint32_t area, uint32_t windowArea, uint32_t baseMinusMean,
+                                uint32_t templateSum, int32_t st) {
+    return {area, windowArea, baseMinusMean, templateSum, st, (uint64_t{1} << 32) / area + 1};
+}
 
 void rowPrefixes(const uint8_t* pixels, int width, uint32_t* prefix, uint32_t* prefixSquares) {
     prefix[0] = prefixSquares[0] = 0;
@@ -295,26 +352,19 @@ void rowPrefixes(const uint8_t* pixels, int width, uint32_t* prefix, uint32_t* p
     }
 }
 
-void windowRowSums(const uint32_t* prefix, const uint32_t* prefixSquares, int width,
-                   uint32_t* pixelSums, uint32_t* squareSums, uint32_t* sum, uint32_t* squares,
-                   int count) {
-    int c = vectorLoops() ? windowRowSumsAvx2(prefix, prefixSquares, width, pixelSums, squareSums,
-                                              sum, squares, count)
+void replaceRowSums(const uint32_t* prefix, const uint32_t* prefixSquares, int width,
+                    uint32_t* pixelSums, uint32_t* squareSums, uint32_t* sum, uint32_t* squares,
+                    int count) {
+    int c = vectorLoops() ? replaceRowSumsAvx2(prefix, prefixSquares, width, pixelSums, squareSums,
+                                               sum, squares, count)
                           : 0;
     for (; c < count; ++c) {
-        pixelSums[c] = prefix[c + width] - prefix[c];
-        squareSums[c] = prefixSquares[c + width] - prefixSquares[c];
-        sum[c] += pixelSums[c];
-        squares[c] += squareSums[c];
-    }
-}
-
-void subtractRows(const uint32_t* pixelSums, const uint32_t* squareSums, uint32_t* sum,
-                  uint32_t* squares, int count) {
-    int c = vectorLoops() ? subtractRowsAvx2(pixelSums, squareSums, sum, squares, count) : 0;
-    for (; c < count; ++c) {
-        sum[c] -= pixelSums[c];
-        squares[c] -= squareSums[c];
+        const uint32_t s = prefix[c + width] - prefix[c];
+        const uint32_t q = prefixSquares[c + width] - prefixSquares[c];
+        sum[c] += s - pixelSums[c];
+        squares[c] += q - squareSums[c];
+        pixelSums[c] = s;
+        squareSums[c] = q;
     }
 }
 
@@ -387,10 +437,24 @@ void rowScores(const WindowRow& row, const WindowConstants& k, uint8_t* out) {
     }
 }
 
+static int rowCandidatesVector(const WindowRow& row, const WindowConstants& k, float keepFactor,
+                               std::vector<Candidate>* candidates) {
+    switch (row.rowCount) {
+        case 8:
+            return rowCandidatesAvx2<8>(row, k, keepFactor, candidates);
+        case 10:
+            return rowCandidatesAvx2<10>(row, k, keepFactor, candidates);
+        case 12:
+            return rowCandidatesAvx2<12>(row, k, keepFactor, candidates);
+        default:
+            return rowCandidatesAvx2<0>(row, k, keepFactor, candidates);
+    }
+}
+
 void rowCandidates(const WindowRow& row, const WindowConstants& k, float keepFactor,
                    std::vector<Candidate>* candidates) {
     int c = vectorLoops() && vectorDivisionExact(k)
-                ? rowCandidatesAvx2(row, k, keepFactor, candidates)
+                ? rowCandidatesVector(row, k, keepFactor, candidates)
                 : 0;
     for (; c < row.count; ++c) {
         const Moments w = windowMoments(row, k, c);

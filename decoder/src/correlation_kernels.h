@@ -20,15 +20,12 @@ void runSums(const uint32_t* prefix, const Run* runs, int runCount, uint32_t* ou
 // prefix[j] = pixels[0] + ... + pixels[j - 1] for j = 0 .. width, and the same for the squares.
 void rowPrefixes(const uint8_t* pixels, int width, uint32_t* prefix, uint32_t* prefixSquares);
 
-// For one image row: pixelSums[c] = prefix[c + width] - prefix[c] (and the same for the
-// squares), added into the window sums sum and squares.
-void windowRowSums(const uint32_t* prefix, const uint32_t* prefixSquares, int width,
-                   uint32_t* pixelSums, uint32_t* squareSums, uint32_t* sum, uint32_t* squares,
-                   int count);
-
-// Takes the row sums of an image row out of the window sums.
-void subtractRows(const uint32_t* pixelSums, const uint32_t* squareSums, uint32_t* sum,
-                  uint32_t* squares, int count);
+// For one image row entering the windows in place of an older one: the old row's sums in
+// pixelSums and squareSums (0 for none) are replaced by pixelSums[c] = prefix[c + width] -
+// prefix[c] (and the same for the squares), and the window sums sum and squares updated.
+void replaceRowSums(const uint32_t* prefix, const uint32_t* prefixSquares, int width,
+                    uint32_t* pixelSums, uint32_t* squareSums, uint32_t* sum, uint32_t* squares,
+                    int count);
 
 // What the score of a window needs besides its own sums.
 struct WindowConstants {
@@ -37,7 +34,11 @@ struct WindowConstants {
     uint32_t baseMinusMean;  // the template level taken out of the rows, less the template mean
     uint32_t templateSum;    // sum of the centred template over the window
     int32_t st;              // sum of the squared centred template
+    uint64_t divisionMagic;  // floor(2^32 / area) + 1: the vector loops divide by multiplying
 };
+
+WindowConstants windowConstants(uint32_t area, uint32_t windowArea, uint32_t baseMinusMean,
+                                uint32_t templateSum, int32_t st);
 
 // One row of window positions: terms[i] are the row terms of the window's rows (rowCount of
 // them, summed), sum and squares its pixel sums.

@@ -205,6 +205,43 @@ TEST_P(CorrelationMatchesReference, PeaksOfTheGreyRingAmongNoisyRings) {
     }
 }
 
+TEST_P(CorrelationMatchesReference, PeaksOfTheTagRingsOverSeveralTiles) {
+    // Noisy, shifted and faded copies of every ring on a patchy picture taller and wider than
+    // one tile of windows; the rings differ in how many of their rows carry ink.
+    std::mt19937 rng(12);
+    const int rows = 300, cols = 700;
+    for (int type : {2, 3, 4, 5, 6}) {
+        const Bytes ring = vexel::tagRingTemplate(type);
+        const int n = vexel::templateSize(type);
+        Bytes image = patchyImage(rng, rows, cols);
+        std::normal_distribution<double> noise(0, 1);
+        for (int copy = 0; copy < 60; ++copy) {
+            const int y = 2 + (copy % 10) * 29, x = 3 + (copy / 10) * 113;
+            const double sigma = 6.0 * (copy % 7), fade = 0.4 + 0.1 * (copy % 6);
+            for (int i = 0; i < n; ++i)
+                for (int j = 0; j < n; ++j)
+                    image[(y + i) * cols + x + j] = static_cast<uint8_t>(std::clamp(
+                        255 - fade * (255 - ring[i * n + j]) + sigma * noise(rng), 0.0, 255.0));
+        }
+        const Bytes full = referenceCorrelation(ring, image, rows, cols, n);
+        for (int minLevel : {236, 160}) {
+            std::vector<vexel::ScorePeak> peaks;
+            ASSERT_EQ(
+                vexel::correlationPeaks(ring.data(), image.data(), rows, cols, n, minLevel, &peaks),
+                0);
+            std::vector<std::array<int, 3>> expected, got;
+            for (int r = 0; r < rows; ++r)
+                for (int c = 0; c < cols; ++c)
+                    if (full[r * cols + c] >= minLevel)
+                        expected.push_back({c, r, full[r * cols + c]});
+            for (const auto& p : peaks) got.push_back({p.x, p.y, p.level});
+            EXPECT_EQ(got, expected) << "type " << type << " level " << minLevel;
+            EXPECT_GT(expected.size(), 20u) << "type " << type << " level " << minLevel;
+        }
+        EXPECT_EQ(fast(ring, image, rows, cols, n), full) << "type " << type;
+    }
+}
+
 TEST_P(CorrelationMatchesReference, WindowDotProducts) {
     std::mt19937 rng(8);
     std::uniform_int_distribution<int> level(-255, 255);
