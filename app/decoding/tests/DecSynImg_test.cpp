@@ -158,7 +158,8 @@ TEST_F(GeneratedImage, SampleFilesDecodeToTheirDocument) {
     std::ifstream in(samples / "payload.xml", std::ios::binary);
     const std::vector<uint8_t> document((std::istreambuf_iterator<char>(in)), {});
     ASSERT_FALSE(document.empty());
-    for (const char* name : {"generated-ht6-ct1.png", "generated-ht2-ct5.png"}) {
+    for (const char* name :
+         {"generated-ht6-ct1.png", "generated-ht2-ct5.png", "generated-ht3-ct2.png"}) {
         const Result r = Decode(platform::LoadImageFile(samples / name));
         ASSERT_EQ(r.code, 0) << name << ": " << decoderState().LastError;
         ASSERT_TRUE(decoderState().SwCom) << name;
