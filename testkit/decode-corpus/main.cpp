@@ -142,7 +142,6 @@ int main(int argc, char** argv) {
         vexel::shell::SetLogPath(folder.Path());
         vexel::shell::InitLog();
         vexel::decoding::decoderState().DebugDir = folder.Path().string();
-        InstallLibrarySearches();
 
         std::map<std::string, int> counts;
         double totalMs = 0;

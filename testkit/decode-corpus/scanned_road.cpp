@@ -1,17 +1,8 @@
 #include "scanned_road.h"
 
-#include "DecBody.h"
 #include "DecVexel.h"
-#include "ImageProcessingVxl.h"
-#include "vexeldec.h"
 
 namespace vexel::corpus {
-
-void InstallLibrarySearches() {
-    decoding::SetTagFinder(ZJ_FindTag);
-    decoding::SetMarkerFinder(ZJ_ImageProcessFindMarkers);
-    decoding::SetBodySampler(ZJ_DecodeBodyToStream);
-}
 
 bool TakenForGenerated(const platform::Bitmap& picture) {
     return decoding::CheckSynteticImg(picture);

@@ -1,5 +1,4 @@
-// The scanned-stamp road: the library's searches installed as the program installs them, the
-// main window's choice of road and the decode driver.
+// The scanned-stamp road: the main window's choice of road and the decode driver.
 #pragma once
 
 #include <cstdint>
@@ -8,9 +7,6 @@
 #include "vexel/bitmap/Bitmap.h"
 
 namespace vexel::corpus {
-
-// Installs the library's tag search, marker search and module sampler into the pipeline.
-void InstallLibrarySearches();
 
 // The main window's choice: true when CheckSynteticImg takes the picture for a generated one.
 bool TakenForGenerated(const platform::Bitmap& picture);
