@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <stdexcept>
@@ -41,7 +42,13 @@ void ColourRow(const uint8_t* in, uint8_t* out, size_t width) {
 }
 
 // The grey levels of a Grey8 picture go through a table of the mode's 256 values.
-void GreyRow(const std::array<uint8_t, 256>& table, const uint8_t* in, uint8_t* out, size_t width) {
+// Most modes keep every level, and the row is copied.
+void GreyRow(const std::array<uint8_t, 256>& table, bool identity, const uint8_t* in, uint8_t* out,
+             size_t width) {
+    if (identity) {
+        std::copy_n(in, width, out);
+        return;
+    }
     for (size_t x = 0; x < width; ++x) out[x] = table[in[x]];
 }
 
@@ -49,15 +56,19 @@ template <GreyChannelMode mode>
 void ConvertRowsIn(const Bitmap& picture, uint8_t* out, size_t outStride) {
     const size_t width = static_cast<size_t>(picture.Width());
     std::array<uint8_t, 256> table{};
-    if (picture.Format() == PixelFormat::Grey8)
-        for (int v = 0; v < 256; ++v)
+    bool identity = true;
+    if (picture.Format() == PixelFormat::Grey8) {
+        for (int v = 0; v < 256; ++v) {
             table[v] = GreyValue(mode, {uint8_t(v), uint8_t(v), uint8_t(v)});
+            identity = identity && table[v] == v;
+        }
+    }
     for (int y = 0; y < picture.Height(); ++y) {
         const auto row = picture.ScanLine(y);
         uint8_t* target = out + static_cast<size_t>(y) * outStride;
         switch (picture.Format()) {
             case PixelFormat::Grey8:
-                GreyRow(table, row.data(), target, width);
+                GreyRow(table, identity, row.data(), target, width);
                 break;
             case PixelFormat::Rgb24:
                 ColourRow<mode, 3, 0, 1, 2>(row.data(), target, width);
