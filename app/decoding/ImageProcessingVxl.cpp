@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <stdexcept>
 #include <typeinfo>
 #include <vector>
@@ -225,12 +226,16 @@ void ImgP_RibaltaImmagineMB(matrix_byte& Grey, int Height, int Width) {
             throw std::out_of_range("ImgP_RibaltaImmagineMB: row shorter than the width");
     const int lastX = Width - 1;
     const int lastY = Height - 1;
-    // Pixel i of the row-major order swaps with pixel count - 1 - i.
-    const int64_t count = int64_t{Width} * Height;
-    for (int64_t i = 0; i < count / 2; ++i) {
-        const int64_t j = count - 1 - i;
-        std::swap(Grey[static_cast<size_t>(i / Width)][static_cast<size_t>(i % Width)],
-                  Grey[static_cast<size_t>(j / Width)][static_cast<size_t>(j % Width)]);
+    // Row y, reversed, swaps with row lastY - y; a middle row is reversed in itself.
+    for (int y = 0, mirror = lastY; y <= mirror; ++y, --mirror) {
+        const auto top = Grey[static_cast<size_t>(y)].begin();
+        if (y == mirror) {
+            std::reverse(top, top + Width);
+            break;
+        }
+        std::swap_ranges(
+            top, top + Width,
+            std::make_reverse_iterator(Grey[static_cast<size_t>(mirror)].begin() + Width));
     }
 
     DecoderState& s = decoderState();
