@@ -196,9 +196,18 @@ void BM_Stage_TagSearchLibraryOnly(benchmark::State& state) {
     }
 }
 
-// The picture steps FindTagAndCrop takes around the library's search: the frame, the conversion
-// to 32 bits per pixel and the grey image of grey mode 0.
+// The picture steps FindTagAndCrop takes before the library's search: the grey image of grey
+// mode 0 of the framed picture, made straight from the picture.
 void BM_Stage_TagSearchPictureSteps(benchmark::State& state) {
+    const vexel::platform::Bitmap page = PageBitmap(TestPictures().stampPage);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(vexel::platform::PaddedGreyImage(
+            page, vexel::decoding::kTagSearchFrame, vexel::platform::GreyChannelMode::Green, 0));
+    }
+}
+
+// The older way to the same grey bytes: a framed copy, converted to 32 bits per pixel.
+void BM_Stage_TagSearchPictureStepsFramedCopy(benchmark::State& state) {
     const vexel::platform::Bitmap page = PageBitmap(TestPictures().stampPage);
     for (auto _ : state) {
         vexel::platform::Bitmap picture = page.Padded(vexel::decoding::kTagSearchFrame);
@@ -311,6 +320,7 @@ BENCHMARK(BM_ZXing_ReadBarcodes_A4Page)->Unit(benchmark::kMillisecond)->UseRealT
 BENCHMARK(BM_Stage_TagSearch)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Stage_TagSearchLibraryOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Stage_TagSearchPictureSteps)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Stage_TagSearchPictureStepsFramedCopy)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Stage_MarkerSearch)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Stage_HeaderWithMarkerSearch)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Stage_BodyWithErrorCorrection)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <stdexcept>
 #include <typeinfo>
 #include <vector>
@@ -55,12 +56,11 @@ void SetTagFinder(TagFinder finder) { installedTagFinder() = finder; }
 
 void SetMarkerFinder(MarkerFinder finder) { installedMarkerFinder() = finder; }
 
-int FindTagAndCrop(uint8_t Mode, platform::Bitmap& Picture, int& Sampling, float& Angle, int& Left,
-                   int& Top, int& Right, int& Bottom) {
-    LogEntry("FindTagAndCrop");
-    const TagFinder finder = installedTagFinder();
-    if (!finder) throw std::logic_error("FindTagAndCrop: no tag search installed");
+namespace {
 
+int FindTagAndCropWithDebugPictures(uint8_t Mode, platform::Bitmap& Picture, TagFinder finder,
+                                    int& Sampling, float& Angle, int& Left, int& Top, int& Right,
+                                    int& Bottom) {
     // A light frame reads as background in the tag search.
     saveDebugPicture(Picture, "FindTagAndCrop_ImgagePreElab.bmp");
     Picture = Picture.Padded(kTagSearchFrame, platform::kWhite);
@@ -81,6 +81,62 @@ int FindTagAndCrop(uint8_t Mode, platform::Bitmap& Picture, int& Sampling, float
         saveDebugPicture(Picture, "FindTagAndCrop_ImgageRitagliata.bmp");
     }
     return code;
+}
+
+void PadForTagSearch(platform::Bitmap& Picture) {
+    Picture = Picture.Padded(kTagSearchFrame, platform::kWhite);
+    Picture.Convert(platform::PixelFormat::Bgra32);
+}
+
+// The rectangle (left, top) of the padded picture, cut from the unpadded one: the frame and
+// whatever lies beyond the padded picture are white alike, so the bytes are the same.
+platform::Bitmap CropOfPadded(const platform::Bitmap& picture, int left, int top, int width,
+                              int height) {
+    // Further left or up than a whole side, the rectangle misses the picture either way.
+    const auto shifted = [](int position) {
+        return static_cast<int>(
+            std::max<int64_t>(int64_t{position} - kTagSearchFrame, -platform::kMaxBitmapSide - 1));
+    };
+    platform::Bitmap cut = picture.Crop(shifted(left), shifted(top), width, height);
+    cut.Convert(platform::PixelFormat::Bgra32);
+    return cut;
+}
+
+}  // namespace
+
+int FindTagAndCrop(uint8_t Mode, platform::Bitmap& Picture, int& Sampling, float& Angle, int& Left,
+                   int& Top, int& Right, int& Bottom) {
+    LogEntry("FindTagAndCrop");
+    const TagFinder finder = installedTagFinder();
+    if (!finder) throw std::logic_error("FindTagAndCrop: no tag search installed");
+    if (decoderState().SaveDebugFiles)
+        return FindTagAndCropWithDebugPictures(Mode, Picture, finder, Sampling, Angle, Left, Top,
+                                               Right, Bottom);
+
+    // The grey image of the framed 32-bit picture, made straight from the picture: the framed
+    // copy is built only when the search fails and the caller keeps it.
+    const std::vector<uint8_t> grey =
+        platform::PaddedGreyImage(Picture, kTagSearchFrame, channelMode(Mode), 0);
+    const int width = Picture.Width() + 2 * kTagSearchFrame;
+    const int height = Picture.Height() + 2 * kTagSearchFrame;
+
+    Sampling = 0;
+    Angle = 0;
+    try {
+        const int code = finder(grey.data(), height, width, kGreyInput, 0, &Sampling, &Angle, &Left,
+                                &Top, &Right, &Bottom);
+        if (code != 0) {
+            PadForTagSearch(Picture);
+            return code;
+        }
+        Picture = CropOfPadded(Picture, Left, Top, CheckedInt32(CheckedSub(Right, Left)),
+                               CheckedInt32(CheckedSub(Bottom, Top)));
+        return code;
+    } catch (...) {
+        // Whatever fails after the search leaves the framed picture, as a failed search does.
+        if (Picture.Width() != width || Picture.Height() != height) PadForTagSearch(Picture);
+        throw;
+    }
 }
 
 std::string LibraryErrorText(const std::exception* error) {
@@ -170,12 +226,16 @@ void ImgP_RibaltaImmagineMB(matrix_byte& Grey, int Height, int Width) {
             throw std::out_of_range("ImgP_RibaltaImmagineMB: row shorter than the width");
     const int lastX = Width - 1;
     const int lastY = Height - 1;
-    // Pixel i of the row-major order swaps with pixel count - 1 - i.
-    const int64_t count = int64_t{Width} * Height;
-    for (int64_t i = 0; i < count / 2; ++i) {
-        const int64_t j = count - 1 - i;
-        std::swap(Grey[static_cast<size_t>(i / Width)][static_cast<size_t>(i % Width)],
-                  Grey[static_cast<size_t>(j / Width)][static_cast<size_t>(j % Width)]);
+    // Row y, reversed, swaps with row lastY - y; a middle row is reversed in itself.
+    for (int y = 0, mirror = lastY; y <= mirror; ++y, --mirror) {
+        const auto top = Grey[static_cast<size_t>(y)].begin();
+        if (y == mirror) {
+            std::reverse(top, top + Width);
+            break;
+        }
+        std::swap_ranges(
+            top, top + Width,
+            std::make_reverse_iterator(Grey[static_cast<size_t>(mirror)].begin() + Width));
     }
 
     DecoderState& s = decoderState();

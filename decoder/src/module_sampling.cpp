@@ -26,10 +26,14 @@ int64_t windowScore(const GreyView& image, const TemplateBank& bank, int flags, 
     for (int r = 0; r < bank.rows; ++r) {
         const uint8_t* row = image.pixels + static_cast<int64_t>(top + r) * image.stride + left;
         const uint8_t* tmplRow = tmpl + static_cast<int64_t>(kTemplateSide) * r;
+        // One row sums to at most 12 x 255^2, well inside 32 bits; a fixed-length 32-bit sum
+        // lets the compiler keep the row in vector registers.
+        int32_t rowScore = 0;
         for (int c = 0; c < kTemplateSide; ++c) {
-            const int d = tmplRow[c] - row[c];
-            score += d * d;
+            const int32_t d = tmplRow[c] - row[c];
+            rowScore += d * d;
         }
+        score += rowScore;
     }
     if ((flags & kAddCentreScore) == 0) return score;
     const uint8_t* centre = bank.centres + static_cast<int64_t>(kTemplateBytes) * templateIndex;

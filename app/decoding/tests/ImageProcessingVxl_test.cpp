@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "vexeldec.h"
-
 #include <stdexcept>
 #include <vector>
+
+#include "vexeldec.h"
 
 namespace vexel::decoding {
 namespace {
@@ -116,6 +116,41 @@ TEST_F(ImageProcessing, TagSearchSeesThePaddedPictureAndTheCutKeepsTheTagBox) {
     EXPECT_EQ(picture.Format(), PixelFormat::Bgra32);
     EXPECT_EQ(picture.PixelAt(0, 0), (Rgb{5, 2, 7}));
     EXPECT_EQ(picture.PixelAt(379, 17), (Rgb{384 - 256, 19, 7}));
+}
+
+// The cut is taken from the picture without its frame; it must hold the bytes the framed 32-bit
+// picture holds, the frame and the white beyond the framed picture included.
+TEST_F(ImageProcessing, CutAndGreyImageAreThoseOfTheFramed32BitPicture) {
+    Bitmap bgra = numberedPicture(50, 40).Converted(PixelFormat::Bgra32);
+    bgra.ScanLine(3)[4 * 5 + 3] = 17;  // an alpha other than 255 is kept as it is
+    const Bitmap grey = numberedPicture(50, 40).Converted(PixelFormat::Grey8);
+    struct Box {
+        int left, top, right, bottom;
+    };
+    const Box boxes[] = {
+        {0, 0, 70, 60}, {-5, -3, 30, 20}, {5, 8, 66, 52}, {65, 55, 80, 71}, {-100, 2, -90, 9}};
+    for (const Bitmap& source : {numberedPicture(50, 40), bgra, grey}) {
+        Bitmap framed = source.Padded(10);
+        framed.Convert(PixelFormat::Bgra32);
+        for (const Box& box : boxes) {
+            for (const uint8_t mode : {0, 4, 7, 9}) {
+                SCOPED_TRACE(testing::Message()
+                             << "format " << int(source.Format()) << ", box " << box.left << ","
+                             << box.top << ", mode " << int(mode));
+                tagScript.left = box.left, tagScript.top = box.top;
+                tagScript.right = box.right, tagScript.bottom = box.bottom;
+                Bitmap picture = source;
+                int sampling = 0, left = 0, top = 0, right = 0, bottom = 0;
+                float angle = 0;
+                ASSERT_EQ(FindTagAndCrop(mode, picture, sampling, angle, left, top, right, bottom),
+                          0);
+                EXPECT_EQ(tagScript.grey,
+                          platform::GreyImage(framed, platform::GreyChannelMode(mode), 0));
+                EXPECT_EQ(picture, framed.Crop(box.left, box.top, box.right - box.left,
+                                               box.bottom - box.top));
+            }
+        }
+    }
 }
 
 TEST_F(ImageProcessing, NoTagLeavesThePicturePadded) {

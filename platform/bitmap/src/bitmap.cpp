@@ -45,6 +45,49 @@ Rgb ReadPixel(PixelFormat format, const uint8_t* p) {
     return {p[2], p[1], p[0]};
 }
 
+template <PixelFormat from, PixelFormat to>
+void ConvertPixels(const uint8_t* in, uint8_t* out, size_t count) {
+    constexpr size_t fromBytes = from == PixelFormat::Grey8   ? 1
+                                 : from == PixelFormat::Rgb24 ? 3
+                                                              : 4;
+    constexpr size_t toBytes = to == PixelFormat::Grey8 ? 1 : to == PixelFormat::Rgb24 ? 3 : 4;
+    for (size_t i = 0; i < count; ++i, in += fromBytes, out += toBytes)
+        WritePixel(to, out, ReadPixel(from, in));
+}
+
+template <PixelFormat from>
+void ConvertPixelsFrom(PixelFormat to, const uint8_t* in, uint8_t* out, size_t count) {
+    switch (to) {
+        case PixelFormat::Grey8:
+            return ConvertPixels<from, PixelFormat::Grey8>(in, out, count);
+        case PixelFormat::Rgb24:
+            return ConvertPixels<from, PixelFormat::Rgb24>(in, out, count);
+        case PixelFormat::Bgra32:
+            return ConvertPixels<from, PixelFormat::Bgra32>(in, out, count);
+    }
+}
+
+// The format is known once per picture, not once per pixel.
+void ConvertAllPixels(PixelFormat from, PixelFormat to, const uint8_t* in, uint8_t* out,
+                      size_t count) {
+    switch (from) {
+        case PixelFormat::Grey8:
+            return ConvertPixelsFrom<PixelFormat::Grey8>(to, in, out, count);
+        case PixelFormat::Rgb24:
+            return ConvertPixelsFrom<PixelFormat::Rgb24>(to, in, out, count);
+        case PixelFormat::Bgra32:
+            return ConvertPixelsFrom<PixelFormat::Bgra32>(to, in, out, count);
+    }
+}
+
+template <size_t bpp>
+void ReversePixels(uint8_t* pixels, size_t count) {
+    for (size_t i = 0, j = count; i + 1 < j; ++i) {
+        --j;
+        std::swap_ranges(pixels + i * bpp, pixels + i * bpp + bpp, pixels + j * bpp);
+    }
+}
+
 }  // namespace
 
 int BytesPerPixel(PixelFormat format) {
@@ -66,8 +109,11 @@ Bitmap::Bitmap(int width, int height, PixelFormat format, Rgb fill)
     pixels_.resize(static_cast<size_t>(width) * static_cast<size_t>(height) * bpp);
     if (pixels_.empty()) return;
     WritePixel(format, pixels_.data(), fill);
-    for (size_t i = bpp; i < pixels_.size(); i += bpp) {
-        std::copy_n(pixels_.data(), bpp, pixels_.data() + i);
+    // Doubles the filled prefix, a whole number of pixels, until the picture is full.
+    for (size_t filled = bpp; filled < pixels_.size();) {
+        const size_t step = std::min(filled, pixels_.size() - filled);
+        std::copy_n(pixels_.data(), step, pixels_.data() + filled);
+        filled += step;
     }
 }
 
@@ -97,12 +143,9 @@ void Bitmap::SetPixel(int x, int y, Rgb colour) {
 void Bitmap::Convert(PixelFormat format) {
     if (format == format_) return;
     Bitmap converted(width_, height_, format);
-    const int from = BytesPerPixel(format_);
-    const int to = BytesPerPixel(format);
     const size_t count = static_cast<size_t>(width_) * height_;
-    for (size_t i = 0; i < count; ++i) {
-        WritePixel(format, &converted.pixels_[i * to], ReadPixel(format_, &pixels_[i * from]));
-    }
+    if (count > 0)
+        ConvertAllPixels(format_, format, pixels_.data(), converted.pixels_.data(), count);
     *this = std::move(converted);
 }
 
@@ -146,11 +189,15 @@ Bitmap Bitmap::Padded(int margin, Rgb frame) const {
 }
 
 void Bitmap::Turn180() {
-    const size_t bpp = BytesPerPixel(format_);
     const size_t count = static_cast<size_t>(width_) * height_;
-    for (size_t i = 0, j = count; i + 1 < j; ++i) {
-        --j;
-        std::swap_ranges(&pixels_[i * bpp], &pixels_[i * bpp] + bpp, &pixels_[j * bpp]);
+    if (count == 0) return;
+    switch (format_) {
+        case PixelFormat::Grey8:
+            return ReversePixels<1>(pixels_.data(), count);
+        case PixelFormat::Rgb24:
+            return ReversePixels<3>(pixels_.data(), count);
+        case PixelFormat::Bgra32:
+            return ReversePixels<4>(pixels_.data(), count);
     }
 }
 

@@ -1,6 +1,9 @@
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <stdexcept>
 
+#include "size_check.h"
 #include "vexel/bitmap/Bitmap.h"
 
 namespace vexel::platform {
@@ -9,6 +12,98 @@ namespace {
 
 // The default rounding mode of the floating-point unit rounds halves to even.
 uint8_t RoundWeighted(double value) { return static_cast<uint8_t>(std::nearbyint(value)); }
+
+// Rounds 0 <= value < 2^52 in the current rounding mode like nearbyint, without a library call:
+// adding 2^52 leaves no fraction bits, so the sum is rounded to an integer.
+inline uint8_t RoundWeightedInline(double value) {
+    constexpr double kNoFraction = 4503599627370496.0;  // 2^52
+    return static_cast<uint8_t>((value + kNoFraction) - kNoFraction);
+}
+
+template <GreyChannelMode mode>
+inline uint8_t Grey(int r, int g, int b) {
+    if constexpr (mode == GreyChannelMode::Green) return static_cast<uint8_t>(g);
+    if constexpr (mode == GreyChannelMode::Blue) return static_cast<uint8_t>(b);
+    if constexpr (mode == GreyChannelMode::Red) return static_cast<uint8_t>(r);
+    if constexpr (mode == GreyChannelMode::Mean) return static_cast<uint8_t>((r + g + b) / 3);
+    if constexpr (mode == GreyChannelMode::WeightedBlueHeavy)
+        return RoundWeightedInline(0.11 * r + 0.59 * g + 0.3 * b);
+    if constexpr (mode == GreyChannelMode::WeightedGreenHeavy)
+        return RoundWeightedInline(0.1 * r + 0.7 * g + 0.2 * b);
+    if constexpr (mode == GreyChannelMode::BlueGreen) return static_cast<uint8_t>((b + g) / 2);
+    if constexpr (mode == GreyChannelMode::BlueRed) return static_cast<uint8_t>((b + r) / 2);
+    if constexpr (mode == GreyChannelMode::GreenRed) return static_cast<uint8_t>((g + r) / 2);
+}
+
+// One row of width colour pixels of bpp bytes with red, green and blue at the given offsets.
+template <GreyChannelMode mode, size_t bpp, size_t red, size_t green, size_t blue>
+void ColourRow(const uint8_t* in, uint8_t* out, size_t width) {
+    for (size_t x = 0; x < width; ++x, in += bpp) out[x] = Grey<mode>(in[red], in[green], in[blue]);
+}
+
+// The grey levels of a Grey8 picture go through a table of the mode's 256 values.
+// Most modes keep every level, and the row is copied.
+void GreyRow(const std::array<uint8_t, 256>& table, bool identity, const uint8_t* in, uint8_t* out,
+             size_t width) {
+    if (identity) {
+        std::copy_n(in, width, out);
+        return;
+    }
+    for (size_t x = 0; x < width; ++x) out[x] = table[in[x]];
+}
+
+template <GreyChannelMode mode>
+void ConvertRowsIn(const Bitmap& picture, uint8_t* out, size_t outStride) {
+    const size_t width = static_cast<size_t>(picture.Width());
+    std::array<uint8_t, 256> table{};
+    bool identity = true;
+    if (picture.Format() == PixelFormat::Grey8) {
+        for (int v = 0; v < 256; ++v) {
+            table[v] = GreyValue(mode, {uint8_t(v), uint8_t(v), uint8_t(v)});
+            identity = identity && table[v] == v;
+        }
+    }
+    for (int y = 0; y < picture.Height(); ++y) {
+        const auto row = picture.ScanLine(y);
+        uint8_t* target = out + static_cast<size_t>(y) * outStride;
+        switch (picture.Format()) {
+            case PixelFormat::Grey8:
+                GreyRow(table, identity, row.data(), target, width);
+                break;
+            case PixelFormat::Rgb24:
+                ColourRow<mode, 3, 0, 1, 2>(row.data(), target, width);
+                break;
+            case PixelFormat::Bgra32:
+                ColourRow<mode, 4, 2, 1, 0>(row.data(), target, width);
+                break;
+        }
+    }
+}
+
+// Writes the grey rows of picture from out on, each outStride bytes after the one before.
+// The caller sized out for picture.Height() rows of outStride >= picture.Width() bytes.
+void ConvertRows(const Bitmap& picture, GreyChannelMode mode, uint8_t* out, size_t outStride) {
+    switch (mode) {
+        case GreyChannelMode::Green:
+            return ConvertRowsIn<GreyChannelMode::Green>(picture, out, outStride);
+        case GreyChannelMode::Blue:
+            return ConvertRowsIn<GreyChannelMode::Blue>(picture, out, outStride);
+        case GreyChannelMode::Red:
+            return ConvertRowsIn<GreyChannelMode::Red>(picture, out, outStride);
+        case GreyChannelMode::Mean:
+            return ConvertRowsIn<GreyChannelMode::Mean>(picture, out, outStride);
+        case GreyChannelMode::WeightedBlueHeavy:
+            return ConvertRowsIn<GreyChannelMode::WeightedBlueHeavy>(picture, out, outStride);
+        case GreyChannelMode::WeightedGreenHeavy:
+            return ConvertRowsIn<GreyChannelMode::WeightedGreenHeavy>(picture, out, outStride);
+        case GreyChannelMode::BlueGreen:
+            return ConvertRowsIn<GreyChannelMode::BlueGreen>(picture, out, outStride);
+        case GreyChannelMode::BlueRed:
+            return ConvertRowsIn<GreyChannelMode::BlueRed>(picture, out, outStride);
+        case GreyChannelMode::GreenRed:
+            return ConvertRowsIn<GreyChannelMode::GreenRed>(picture, out, outStride);
+    }
+}
 
 }  // namespace
 
@@ -44,27 +139,22 @@ uint8_t GreyValue(GreyChannelMode mode, Rgb c) {
 std::vector<uint8_t> GreyImage(const Bitmap& picture, GreyChannelMode mode, uint8_t unconverted) {
     const size_t width = static_cast<size_t>(picture.Width());
     std::vector<uint8_t> grey(width * static_cast<size_t>(picture.Height()), unconverted);
-    if (!ConvertsPixels(mode)) return grey;
-    const size_t bpp = static_cast<size_t>(BytesPerPixel(picture.Format()));
-    for (int y = 0; y < picture.Height(); ++y) {
-        const auto row = picture.ScanLine(y);
-        uint8_t* out = grey.data() + static_cast<size_t>(y) * width;
-        for (size_t x = 0; x < width; ++x) {
-            const uint8_t* p = &row[x * bpp];
-            Rgb colour;
-            switch (picture.Format()) {
-                case PixelFormat::Grey8:
-                    colour = {p[0], p[0], p[0]};
-                    break;
-                case PixelFormat::Rgb24:
-                    colour = {p[0], p[1], p[2]};
-                    break;
-                case PixelFormat::Bgra32:
-                    colour = {p[2], p[1], p[0]};
-                    break;
-            }
-            out[x] = GreyValue(mode, colour);
-        }
+    if (ConvertsPixels(mode)) ConvertRows(picture, mode, grey.data(), width);
+    return grey;
+}
+
+std::vector<uint8_t> PaddedGreyImage(const Bitmap& picture, int margin, GreyChannelMode mode,
+                                     uint8_t unconverted) {
+    if (margin < 0) throw BitmapError("PaddedGreyImage: negative margin");
+    const int64_t paddedWidth = int64_t{picture.Width()} + 2 * int64_t{margin};
+    const int64_t paddedHeight = int64_t{picture.Height()} + 2 * int64_t{margin};
+    detail::CheckPictureSize(paddedWidth, paddedHeight);
+    const uint8_t frame = ConvertsPixels(mode) ? GreyValue(mode, kWhite) : unconverted;
+    std::vector<uint8_t> grey(static_cast<size_t>(paddedWidth * paddedHeight), frame);
+    if (ConvertsPixels(mode) && !picture.Empty()) {
+        const size_t stride = static_cast<size_t>(paddedWidth);
+        ConvertRows(picture, mode, grey.data() + static_cast<size_t>(margin) * (stride + 1),
+                    stride);
     }
     return grey;
 }

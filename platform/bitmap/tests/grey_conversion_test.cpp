@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "vexel/bitmap/Bitmap.h"
 
 namespace {
@@ -8,6 +10,7 @@ using vexel::platform::Bitmap;
 using vexel::platform::GreyChannelMode;
 using vexel::platform::GreyImage;
 using vexel::platform::GreyValue;
+using vexel::platform::PaddedGreyImage;
 using vexel::platform::PixelFormat;
 using vexel::platform::Rgb;
 
@@ -82,6 +85,56 @@ TEST(GreyConversion, GreyPicturesKeepTheirLevelsInEveryMode) {
     for (int mode = 0; mode <= 8; ++mode) {
         EXPECT_EQ(GreyImage(picture, Mode(mode), 0), levels) << "mode " << mode;
     }
+}
+
+// Odd sizes and every kind of colour, against the one-pixel conversion.
+Bitmap RandomPicture(int width, int height, PixelFormat format, unsigned seed) {
+    Bitmap picture(width, height, format);
+    std::mt19937 rng(seed);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            picture.SetPixel(x, y,
+                             {static_cast<uint8_t>(rng()), static_cast<uint8_t>(rng()),
+                              static_cast<uint8_t>(rng())});
+    return picture;
+}
+
+std::vector<uint8_t> PixelByPixelGrey(const Bitmap& picture, int mode, uint8_t unconverted) {
+    std::vector<uint8_t> grey;
+    for (int y = 0; y < picture.Height(); ++y)
+        for (int x = 0; x < picture.Width(); ++x)
+            grey.push_back(mode > 8 ? unconverted : GreyValue(Mode(mode), picture.PixelAt(x, y)));
+    return grey;
+}
+
+TEST(GreyConversion, WholeImagesMatchThePixelByPixelConversionInEveryFormatAndMode) {
+    const PixelFormat formats[] = {PixelFormat::Grey8, PixelFormat::Rgb24, PixelFormat::Bgra32};
+    for (const PixelFormat format : formats) {
+        for (const auto& [width, height] : {std::pair{37, 11}, std::pair{1, 9}, std::pair{13, 1}}) {
+            const Bitmap picture = RandomPicture(width, height, format, 17u * width + height);
+            for (int mode = 0; mode <= 10; ++mode) {
+                SCOPED_TRACE(testing::Message() << "format " << static_cast<int>(format) << ", "
+                                                << width << " x " << height << ", mode " << mode);
+                EXPECT_EQ(GreyImage(picture, Mode(mode), 7), PixelByPixelGrey(picture, mode, 7));
+                for (const int margin : {0, 1, 10}) {
+                    EXPECT_EQ(PaddedGreyImage(picture, margin, Mode(mode), 7),
+                              GreyImage(picture.Padded(margin), Mode(mode), 7))
+                        << "margin " << margin;
+                }
+            }
+        }
+    }
+}
+
+TEST(GreyConversion, PaddedImagesOfEmptyAndOversizedPictures) {
+    EXPECT_EQ(PaddedGreyImage(Bitmap(0, 3, PixelFormat::Grey8), 2, GreyChannelMode::Green, 0),
+              std::vector<uint8_t>(4 * 7, 255));
+    EXPECT_EQ(PaddedGreyImage(Bitmap(), 1, GreyChannelMode::Red, 0), std::vector<uint8_t>(4, 255));
+    const Bitmap wide(vexel::platform::kMaxBitmapSide - 1, 1, PixelFormat::Grey8);
+    EXPECT_THROW(PaddedGreyImage(wide, 1, GreyChannelMode::Green, 0), vexel::platform::BitmapError);
+    EXPECT_THROW(wide.Padded(1), vexel::platform::BitmapError);
+    EXPECT_THROW(PaddedGreyImage(wide, -1, GreyChannelMode::Green, 0),
+                 vexel::platform::BitmapError);
 }
 
 }  // namespace

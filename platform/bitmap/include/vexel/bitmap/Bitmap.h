@@ -109,5 +109,9 @@ uint8_t GreyValue(GreyChannelMode mode, Rgb colour);
 // Width x Height grey bytes, row-major with stride = width, of any picture (a Grey8 picture
 // has R = G = B). A mode above 8 gives every byte the value unconverted.
 std::vector<uint8_t> GreyImage(const Bitmap& picture, GreyChannelMode mode, uint8_t unconverted);
+// The grey image GreyImage gives of picture.Padded(margin, kWhite), made without the padded copy.
+// The padded size is checked like a new picture's (BitmapError).
+std::vector<uint8_t> PaddedGreyImage(const Bitmap& picture, int margin, GreyChannelMode mode,
+                                     uint8_t unconverted);
 
 }  // namespace vexel::platform
