@@ -9,46 +9,15 @@
 #include "colour_classification.h"
 #include "geometry.h"
 #include "module_alphabet.h"
+#include "module_match_kernels.h"
 #include "rounding.h"
 
 namespace vexel {
 
 namespace {
 
-// Centre points of a module window: rows and columns 2, 3, 6 and 7.
-constexpr std::array<int, 4> kCentreLines = {2, 3, 6, 7};
+// The centre score reads the window rows up to the seventh.
 constexpr int kCentreRowsNeeded = 8;
-
-int64_t windowScore(const GreyView& image, const TemplateBank& bank, int flags, int templateIndex,
-                    int left, int top) {
-    const uint8_t* tmpl = bank.templates + static_cast<int64_t>(kTemplateBytes) * templateIndex;
-    int64_t score = 0;
-    for (int r = 0; r < bank.rows; ++r) {
-        const uint8_t* row = image.pixels + static_cast<int64_t>(top + r) * image.stride + left;
-        const uint8_t* tmplRow = tmpl + static_cast<int64_t>(kTemplateSide) * r;
-        // One row sums to at most 12 x 255^2, well inside 32 bits; a fixed-length 32-bit sum
-        // lets the compiler keep the row in vector registers.
-        int32_t rowScore = 0;
-        for (int c = 0; c < kTemplateSide; ++c) {
-            const int32_t d = tmplRow[c] - row[c];
-            rowScore += d * d;
-        }
-        score += rowScore;
-    }
-    if ((flags & kAddCentreScore) == 0) return score;
-    const uint8_t* centre = bank.centres + static_cast<int64_t>(kTemplateBytes) * templateIndex;
-    const bool allPoints = (flags & kAllCentrePoints) != 0;
-    for (const int r : kCentreLines) {
-        const uint8_t* row = image.pixels + static_cast<int64_t>(top + r) * image.stride + left;
-        for (const int c : kCentreLines) {
-            const uint8_t expected = centre[kTemplateSide * r + c];
-            if (!allPoints && expected == 0) continue;
-            const int d = expected - row[c];
-            score += d * d;
-        }
-    }
-    return score;
-}
 
 }  // namespace
 
@@ -60,25 +29,7 @@ int matchModule(const GreyView& image, const TemplateBank& bank, int flags, int 
     y = std::max(y, radius);
     const int rowsRead =
         std::max(bank.rows, (flags & kAddCentreScore) != 0 ? kCentreRowsNeeded : 0);
-    bool found = false;
-    int64_t bestScore = 0;
-    for (int dy = -radius; dy <= radius; ++dy) {
-        const int top = y + dy;
-        if (static_cast<int64_t>(top) + rowsRead > image.height) continue;
-        for (int dx = -radius; dx <= radius; ++dx) {
-            const int left = x + dx;
-            if (static_cast<int64_t>(left) + kTemplateSide > image.stride) continue;
-            for (int t = 0; t <= bank.lastTemplate; ++t) {
-                const int64_t score = windowScore(image, bank, flags, t, left, top);
-                if (!found || score < bestScore) {
-                    found = true;
-                    bestScore = score;
-                    *match = {t, left, top};
-                }
-            }
-        }
-    }
-    return found ? 0 : 2;
+    return kernels::searchModuleWindows(image, bank, flags, radius, x, y, rowsRead, match) ? 0 : 2;
 }
 
 namespace {
