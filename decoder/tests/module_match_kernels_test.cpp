@@ -90,7 +90,7 @@ TEST(ModuleMatchKernels, VectorAndPlainSearchesAgreeWithTheDirectSearch) {
         // Exactly what a bank of this size must hold, so a read past it is caught.
         const size_t bankBytes = 144 * static_cast<size_t>(k.templates - 1) + 12 * k.rows;
         Bytes templates = randomBytes(std::max<size_t>(bankBytes, 144), seed++);
-        Bytes centres = randomBytes(templates.size(), seed++);
+        Bytes centres = randomBytes(144 * static_cast<size_t>(k.templates), seed++);
         templates.resize(bankBytes);
         if (k.fewLevels) {
             for (uint8_t& p : pixels) p = p < 128 ? 0 : 255;
