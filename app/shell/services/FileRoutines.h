@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "vexel/system/SpecialFolders.h"
+#include "vexel/system/UserFolders.h"
 
 namespace vexel::shell {
 

@@ -6,7 +6,7 @@
 #include "Scrambler.h"
 #include "vexel/system/ProgramInfo.h"
 #include "vexel/system/ProtectedText.h"
-#include "vexel/system/SpecialFolders.h"
+#include "vexel/system/UserFolders.h"
 
 namespace vexel::shell {
 namespace fs = std::filesystem;

@@ -9,7 +9,7 @@
 #include <system_error>
 
 #include "TextRoutines.h"
-#include "vexel/system/SpecialFolders.h"
+#include "vexel/system/UserFolders.h"
 
 namespace vexel::shell {
 namespace fs = std::filesystem;

@@ -3,7 +3,7 @@
 
 #include "vexel/system/FileTypeRegistration.h"
 #include "vexel/system/Process.h"
-#include "vexel/system/SpecialFolders.h"
+#include "vexel/system/UserFolders.h"
 
 namespace vexel::platform {
 namespace fs = std::filesystem;

@@ -7,7 +7,7 @@
 #include <system_error>
 
 #include "vexel/system/InstanceLock.h"
-#include "vexel/system/SpecialFolders.h"
+#include "vexel/system/UserFolders.h"
 
 namespace vexel::platform {
 namespace fs = std::filesystem;

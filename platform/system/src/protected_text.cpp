@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "vexel/system/ProtectedText.h"
-#include "vexel/system/SpecialFolders.h"
+#include "vexel/system/UserFolders.h"
 
 namespace vexel::platform {
 namespace fs = std::filesystem;

@@ -6,7 +6,7 @@
 #include "scoped_environment.h"
 #include "scratch_folder.h"
 #include "vexel/system/ProgramInfo.h"
-#include "vexel/system/SpecialFolders.h"
+#include "vexel/system/UserFolders.h"
 
 namespace vexel::platform {
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <system_error>
 
-#include "vexel/system/SpecialFolders.h"
+#include "vexel/system/UserFolders.h"
 
 namespace vexel::platform {
 namespace fs = std::filesystem;
