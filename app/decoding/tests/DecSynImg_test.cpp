@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "RecordingMainView.h"
+#include "StampPictures.h"
 #include "render.h"
 #include "stamp_encoder.h"
 #include "vexel/bitmap/ImageFiles.h"
@@ -19,17 +20,6 @@ namespace {
 
 using platform::Bitmap;
 using platform::PixelFormat;
-
-std::vector<uint8_t> Document(size_t length) {
-    std::vector<uint8_t> d;
-    const std::string text = "<doc><line>Generated stamp picture, line ";
-    while (d.size() < length) {
-        const std::string line = text + std::to_string(d.size()) + "</line></doc>\n";
-        d.insert(d.end(), line.begin(), line.end());
-    }
-    d.resize(length);
-    return d;
-}
 
 struct Family {
     int headerType, codeType;
@@ -47,22 +37,15 @@ stampgen::EncodedStamp Encode(const Family& f, size_t length = 600) {
     o.verticalParity = f.verticalParity;
     o.customerCode = 0x2A5;
     o.applicationCode = 195;
-    return stampgen::encodeDocument(Document(length), o).at(0);
+    return stampgen::encodeDocument(testing::SampleDocument(length, "Generated stamp picture"), o)
+        .at(0);
 }
 
 Bitmap Render(const stampgen::EncodedStamp& stamp, int quietUnits = 10) {
     stampgen::RenderOptions o;
     o.layout = stampgen::Layout::Generated;
     o.quietUnits = quietUnits;
-    const stampgen::Picture p = stampgen::renderStamp(stamp, o).picture;
-    Bitmap b(p.width(), p.height(), PixelFormat::Rgb24);
-    for (int y = 0; y < p.height(); ++y) {
-        for (int x = 0; x < p.width(); ++x) {
-            const stampgen::Rgb c = p.at(x, y);
-            b.SetPixel(x, y, {c.r, c.g, c.b});
-        }
-    }
-    return b;
+    return testing::ToBitmap(stampgen::renderStamp(stamp, o).picture);
 }
 
 // (x, y) moves to (H - 1 - y, x): a quarter turn to the right.

@@ -13,6 +13,7 @@
 #include "DecVexel.h"
 #include "GlobalDefinitions.h"
 #include "RecordingMainView.h"
+#include "StampPictures.h"
 #include "render.h"
 #include "stamp_encoder.h"
 #include "vexel/bitmap/Bitmap.h"
@@ -22,18 +23,6 @@ namespace vexel::decoding {
 namespace {
 
 using platform::Bitmap;
-using platform::PixelFormat;
-
-std::vector<uint8_t> Document(size_t length) {
-    std::vector<uint8_t> d;
-    while (d.size() < length) {
-        const std::string line =
-            "<doc><line>Printed stamp, line " + std::to_string(d.size()) + "</line></doc>\n";
-        d.insert(d.end(), line.begin(), line.end());
-    }
-    d.resize(length);
-    return d;
-}
 
 struct PrintedCase {
     int headerType, codeType, blockLengthIndex, parityIndex;
@@ -80,22 +69,14 @@ stampgen::EncodedStamp Encode(const PrintedCase& c) {
     o.parityIndex = c.parityIndex;
     o.customerCode = 0x2A5;
     o.applicationCode = 195;
-    return stampgen::encodeDocument(Document(500), o).at(0);
+    return stampgen::encodeDocument(testing::SampleDocument(500, "Printed stamp"), o).at(0);
 }
 
 Bitmap Render(const stampgen::EncodedStamp& stamp) {
     stampgen::RenderOptions o;
     o.layout = stampgen::Layout::Printed;
     o.pixelsPerUnit = 2;
-    const stampgen::Picture p = stampgen::renderStamp(stamp, o).picture;
-    Bitmap b(p.width(), p.height(), PixelFormat::Rgb24);
-    for (int y = 0; y < p.height(); ++y) {
-        for (int x = 0; x < p.width(); ++x) {
-            const stampgen::Rgb c = p.at(x, y);
-            b.SetPixel(x, y, {c.r, c.g, c.b});
-        }
-    }
-    return b;
+    return testing::ToBitmap(stampgen::renderStamp(stamp, o).picture);
 }
 
 class ScannedRoad : public ::testing::Test {
