@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "correlation_kernels.h"
@@ -91,6 +92,22 @@ class CorrelationMatchesReference : public ::testing::TestWithParam<bool> {
     void SetUp() override { vexel::kernels::useVectorLoops(GetParam()); }
     void TearDown() override { vexel::kernels::useVectorLoops(true); }
 };
+
+// The peaks at or above minLevel, in scan order with their levels, are those of the full
+// reference score image, and there are enough of them to mean something.
+void expectPeaksAsReference(const Bytes& ring, const Bytes& image, int rows, int cols, int n,
+                            const Bytes& full, int minLevel, const std::string& what) {
+    std::vector<vexel::ScorePeak> peaks;
+    ASSERT_EQ(vexel::correlationPeaks(ring.data(), image.data(), rows, cols, n, minLevel, &peaks),
+              0);
+    std::vector<std::array<int, 3>> expected, got;
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < cols; ++c)
+            if (full[r * cols + c] >= minLevel) expected.push_back({c, r, full[r * cols + c]});
+    for (const auto& p : peaks) got.push_back({p.x, p.y, p.level});
+    EXPECT_EQ(got, expected) << what << " level " << minLevel;
+    EXPECT_GT(expected.size(), 20u) << what << " level " << minLevel;
+}
 
 TEST_P(CorrelationMatchesReference, OnRandomImagesAndTemplates) {
     std::mt19937 rng(1234);
@@ -189,18 +206,8 @@ TEST_P(CorrelationMatchesReference, PeaksOfTheGreyRingAmongNoisyRings) {
         }
         const Bytes full = referenceCorrelation(ring, image, rows, cols, n);
         for (int minLevel : {236, 245, 180}) {
-            std::vector<vexel::ScorePeak> peaks;
-            ASSERT_EQ(
-                vexel::correlationPeaks(ring.data(), image.data(), rows, cols, n, minLevel, &peaks),
-                0);
-            std::vector<std::array<int, 3>> expected, got;
-            for (int r = 0; r < rows; ++r)
-                for (int c = 0; c < cols; ++c)
-                    if (full[r * cols + c] >= minLevel)
-                        expected.push_back({c, r, full[r * cols + c]});
-            for (const auto& p : peaks) got.push_back({p.x, p.y, p.level});
-            EXPECT_EQ(got, expected) << "variant " << variant << " level " << minLevel;
-            EXPECT_GT(expected.size(), 20u) << "variant " << variant << " level " << minLevel;
+            expectPeaksAsReference(ring, image, rows, cols, n, full, minLevel,
+                                   "variant " + std::to_string(variant));
         }
     }
 }
@@ -225,18 +232,8 @@ TEST_P(CorrelationMatchesReference, PeaksOfTheTagRingsOverSeveralTiles) {
         }
         const Bytes full = referenceCorrelation(ring, image, rows, cols, n);
         for (int minLevel : {236, 160}) {
-            std::vector<vexel::ScorePeak> peaks;
-            ASSERT_EQ(
-                vexel::correlationPeaks(ring.data(), image.data(), rows, cols, n, minLevel, &peaks),
-                0);
-            std::vector<std::array<int, 3>> expected, got;
-            for (int r = 0; r < rows; ++r)
-                for (int c = 0; c < cols; ++c)
-                    if (full[r * cols + c] >= minLevel)
-                        expected.push_back({c, r, full[r * cols + c]});
-            for (const auto& p : peaks) got.push_back({p.x, p.y, p.level});
-            EXPECT_EQ(got, expected) << "type " << type << " level " << minLevel;
-            EXPECT_GT(expected.size(), 20u) << "type " << type << " level " << minLevel;
+            expectPeaksAsReference(ring, image, rows, cols, n, full, minLevel,
+                                   "type " + std::to_string(type));
         }
         EXPECT_EQ(fast(ring, image, rows, cols, n), full) << "type " << type;
     }
