@@ -29,3 +29,10 @@ function(vexel_add_test name)
     DISCOVERY_TIMEOUT 120
     PROPERTIES ${props})
 endfunction()
+
+# A compiler cache where one is installed: several build trees of one machine share its objects.
+find_program(VEXEL_CCACHE ccache)
+if(VEXEL_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
+  set(CMAKE_C_COMPILER_LAUNCHER ${VEXEL_CCACHE})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${VEXEL_CCACHE})
+endif()
