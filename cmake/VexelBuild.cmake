@@ -36,3 +36,6 @@ if(VEXEL_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
   set(CMAKE_C_COMPILER_LAUNCHER ${VEXEL_CCACHE})
   set(CMAKE_CXX_COMPILER_LAUNCHER ${VEXEL_CCACHE})
 endif()
+
+# The program folder in the build tree: the executable and the sibling programs it starts.
+set(VEXEL_PROGRAM_DIR ${CMAKE_BINARY_DIR}/app/shell/ui)

@@ -13,7 +13,7 @@ class ScratchFolder {
   public:
     ScratchFolder() {
         std::string pattern =
-            (std::filesystem::temp_directory_path() / "vexel-system-XXXXXX").string();
+            (std::filesystem::temp_directory_path() / "vexel-test-XXXXXX").string();
         if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
         path_ = pattern;
     }
