@@ -149,7 +149,7 @@ void TFormMain::SpeedButtonAboutClick() {
         // A new box per click; it stays until the program ends.
         auto* box = new TAboutBox(nullptr, settings_.Lang);
         box->setAttribute(Qt::WA_QuitOnClose, false);
-        box->onUpdate = [this] { RunUpdateCheck(true); };
+        box->onUpdate = [this] { RunCommand("BitBtnUpdateClick", [this] { RunUpdateCheck(true); }); };
         box->onOptions = [this] { SpeedButtonOptionsClick(); };
         aboutBox_ = box;
         box->exec();

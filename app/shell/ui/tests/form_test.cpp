@@ -18,6 +18,9 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QWebEngineSettings>
+#include <QWebEnginePage>
+#include <QWebEngineView>
 
 #include "DecMultiKarvo.h"
 #include "GlobalDefinitions.h"
@@ -407,6 +410,36 @@ class FormTest : public QObject {
         };
         QCOMPARE(splashes(), 1);
         QTRY_COMPARE_WITH_TIMEOUT(splashes(), 0, 10000);
+    }
+
+    void browserPagesAreLockedDown() {
+#if defined(__SANITIZE_ADDRESS__)
+        // The web engine's own allocations do not pass the address sanitizer's checks.
+        QSKIP("the web engine is not run under the address sanitizer");
+#endif
+        TestProgramFolder folder;
+        TestWindow w(folder);
+        QVERIFY(w->FormCreate());
+        const fs::path page = folder.WorkFolder() / "temp.html";
+        std::ofstream(page) << "<html><body><p id=t>Document</p>"
+                               "<script>document.title='ran'</script>"
+                               "<img src='https://tracker.example/pixel.gif'></body></html>";
+        w->NavigateBrowser(page.string());
+        auto* view = w->findChild<QWebEngineView*>("WebBrowserMain");
+        QVERIFY(view);
+        QSignalSpy loaded(view, &QWebEngineView::loadFinished);
+        QVERIFY(loaded.wait(60000) || loaded.count() > 0);
+        QCOMPARE(loaded.at(0).at(0).toBool(), true);
+        const QWebEngineSettings* s = view->page()->settings();
+        QVERIFY(!s->testAttribute(QWebEngineSettings::JavascriptEnabled));
+        QVERIFY(!s->testAttribute(QWebEngineSettings::PluginsEnabled));
+        QVERIFY(!s->testAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls));
+        QVERIFY(view->title() != "ran");
+        // A page outside the work folder is not shown.
+        QSignalSpy refused(view, &QWebEngineView::loadFinished);
+        w->NavigateBrowser("/etc/hostname");
+        QVERIFY(refused.wait(60000) || refused.count() > 0);
+        QVERIFY(view->url().toLocalFile() != "/etc/hostname");
     }
 
     void italianTables() {
