@@ -9,9 +9,11 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "LogUtil.h"
+#include "run_tool.h"
 #include "scratch_folder.h"
 
 namespace vexel::payload::testing {
@@ -21,6 +23,24 @@ struct WrittenLogLine {
     std::string text;
     bool operator==(const WrittenLogLine&) const = default;
 };
+
+// The digest coreutils' sha1sum or sha256sum prints for a file, in upper case.
+inline std::string ToolDigest(const char* tool, const std::filesystem::path& file) {
+    const auto result = platform::testing::RunTool({tool, "-b", file.string()});
+    std::string digest = result.exitCode == 0 ? result.output.substr(0, result.output.find(' ')) : "";
+    for (char& c : digest) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return digest;
+}
+
+// Writes bytes to a file, replacing it.
+inline void WriteFile(const std::filesystem::path& file, std::string_view bytes) {
+    std::ofstream(file, std::ios::binary) << bytes;
+}
+
+inline std::string ReadFile(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
 
 class PayloadWorkFolder {
   public:

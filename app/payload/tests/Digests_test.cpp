@@ -17,21 +17,8 @@ using platform::testing::ListTree;
 using platform::testing::RunTool;
 using testing::WrittenLogLine;
 
-void WriteFile(const fs::path& file, const std::string& bytes) {
-    std::ofstream(file, std::ios::binary) << bytes;
-}
-
-std::string Upper(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
-}
-
-// The digest the coreutils tool prints for a file, in upper case.
-std::string ToolDigest(const char* tool, const fs::path& file) {
-    const auto result = RunTool({tool, "-b", file.string()});
-    EXPECT_EQ(result.exitCode, 0);
-    return Upper(result.output.substr(0, result.output.find(' ')));
-}
+using testing::ToolDigest;
+using testing::WriteFile;
 
 class DigestTest : public ::testing::Test {
   protected:
