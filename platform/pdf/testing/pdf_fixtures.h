@@ -1,0 +1,70 @@
+// PDF files for tests, made at test time by real tools: ImageMagick draws the pictures, img2pdf
+// wraps them into pages, qpdf encrypts. Paths come from a scratch folder, so quoting them in
+// single quotes is safe.
+#pragma once
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace vexel::platform::testing {
+
+inline void RunTool(const std::string& command) {
+    if (std::system((command + " >/dev/null 2>&1").c_str()) != 0) {
+        throw std::runtime_error("tool failed: " + command);
+    }
+}
+
+inline std::string Quoted(const std::filesystem::path& file) { return "'" + file.string() + "'"; }
+
+// A white picture of width x height with a black rectangle in its middle half, written by
+// ImageMagick in the format the name's extension says.
+inline std::filesystem::path MakePicture(const std::filesystem::path& file, int width, int height,
+                                         const std::string& extra = "") {
+    RunTool("convert -size " + std::to_string(width) + "x" + std::to_string(height) +
+            " xc:white -fill black -draw 'rectangle " + std::to_string(width / 4) + "," +
+            std::to_string(height / 4) + " " + std::to_string(width * 3 / 4) + "," +
+            std::to_string(height * 3 / 4) + "' " + extra + " " + Quoted(file));
+    return file;
+}
+
+// One page per picture; with a page size ("A4") the pictures are fitted into it.
+inline std::filesystem::path MakePdf(const std::filesystem::path& pdf,
+                                     const std::vector<std::filesystem::path>& pictures,
+                                     const std::string& pageSize = "") {
+    std::string command = "img2pdf";
+    if (!pageSize.empty()) command += " --pagesize " + pageSize;
+    for (const auto& p : pictures) command += " " + Quoted(p);
+    RunTool(command + " -o " + Quoted(pdf));
+    return pdf;
+}
+
+// qpdf's 256-bit encryption with the given user password (empty: opens without one) and
+// extraction allowed or forbidden.
+inline std::filesystem::path EncryptPdf(const std::filesystem::path& in,
+                                        const std::filesystem::path& out,
+                                        const std::string& userPassword, bool allowExtract) {
+    RunTool("qpdf --encrypt '" + userPassword + "' owner-secret 256 --extract=" +
+            (allowExtract ? "y" : "n") + " -- " + Quoted(in) + " " + Quoted(out));
+    return out;
+}
+
+inline std::vector<char> ReadAll(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::vector<char>(std::istreambuf_iterator<char>(in), {});
+}
+
+// The first keep bytes of in, as out.
+inline std::filesystem::path TruncatedCopy(const std::filesystem::path& in,
+                                           const std::filesystem::path& out, size_t keep) {
+    std::vector<char> bytes = ReadAll(in);
+    if (bytes.size() > keep) bytes.resize(keep);
+    std::ofstream(out, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return out;
+}
+
+}  // namespace vexel::platform::testing
