@@ -9,6 +9,7 @@
 #include <iterator>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vexel::platform::testing {
@@ -50,6 +51,33 @@ inline std::filesystem::path EncryptPdf(const std::filesystem::path& in,
                                         const std::string& userPassword, bool allowExtract) {
     RunTool("qpdf --encrypt '" + userPassword + "' owner-secret 256 --extract=" +
             (allowExtract ? "y" : "n") + " -- " + Quoted(in) + " " + Quoted(out));
+    return out;
+}
+
+// qpdf's overlay: the first page of overlay is drawn over the first page of base as a form
+// object, so the images of overlay end up inside a form.
+inline std::filesystem::path OverlayPdf(const std::filesystem::path& base,
+                                        const std::filesystem::path& overlay,
+                                        const std::filesystem::path& out) {
+    RunTool("qpdf " + Quoted(base) + " --overlay " + Quoted(overlay) + " -- " + Quoted(out));
+    return out;
+}
+
+// The PDF rewritten through qpdf's JSON form with each text edit applied once (the text must
+// occur); lets a test change an image's dictionary or data and still get a well-formed file.
+inline std::filesystem::path EditPdf(const std::filesystem::path& in, const std::filesystem::path& out,
+                                     const std::vector<std::pair<std::string, std::string>>& edits) {
+    const auto json = out.string() + ".json";
+    RunTool("qpdf --json-output --json-stream-data=inline " + Quoted(in) + " '" + json + "'");
+    std::ifstream inJson(json);
+    std::string text((std::istreambuf_iterator<char>(inJson)), {});
+    for (const auto& [from, to] : edits) {
+        const auto at = text.find(from);
+        if (at == std::string::npos) throw std::runtime_error("no " + from + " in " + in.string());
+        text.replace(at, from.size(), to);
+    }
+    std::ofstream("" + json, std::ios::trunc) << text;
+    RunTool("qpdf --json-input '" + json + "' " + Quoted(out));
     return out;
 }
 
