@@ -42,6 +42,9 @@ struct TTreeData {
 using TreeNode = int;
 inline constexpr TreeNode kNoTreeNode = -1;
 
+// Font colours of the message log.
+enum class LogColour { Black, Blue };
+
 enum class BoxIcon { None, Error, Warning, Information, Question };
 enum class BoxButtons { Ok, OkCancel, YesNo };
 enum class BoxAnswer { Ok, Cancel, Yes, No };
@@ -110,6 +113,11 @@ class MainView {
     // The message log of page 4: one line per call, ticked for success or progress.
     virtual void ScriviLog(std::string_view text, bool ticked) = 0;
     virtual void ClearMessageLog() = 0;
+    // The font colour of the message log lines written from now on (black at start).
+    virtual void SetMessageLogColour(LogColour colour) = 0;
+
+    // The caption of a page's tab.
+    virtual void SetPageCaption(int page, std::string_view caption) = 0;
 
     // The certificate tree under the message log; returns the new node.
     virtual TreeNode AddVSTStructure(TreeNode parent, const TTreeData& record) = 0;

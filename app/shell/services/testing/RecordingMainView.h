@@ -16,6 +16,7 @@ namespace vexel::shell::testing {
 struct LogLine {
     std::string text;
     bool ticked = false;
+    LogColour colour = LogColour::Black;
 };
 
 struct RecordedTreeNode {
@@ -49,6 +50,8 @@ class RecordingMainView : public MainView {
     void SetProgress(int position) override;
     void ScriviLog(std::string_view text, bool ticked) override;
     void ClearMessageLog() override;
+    void SetMessageLogColour(LogColour colour) override;
+    void SetPageCaption(int page, std::string_view caption) override;
     TreeNode AddVSTStructure(TreeNode parent, const TTreeData& record) override;
     void ClearCertificateTree() override;
     void SetGridSize(int columns, int rows) override;
@@ -103,6 +106,8 @@ class RecordingMainView : public MainView {
     std::string statusText;
     int progress = 0;
     std::vector<LogLine> messageLog;
+    LogColour logColour = LogColour::Black;
+    std::array<std::string, kPageCount> pageCaptions{};
     std::vector<RecordedTreeNode> certificateTree;
     std::vector<std::vector<std::string>> grid;  // [row][column]
     std::map<int, int> gridColumnWidths;
