@@ -77,7 +77,7 @@ bool RenderFOToPDF(shell::MainView& view, const fs::path& workFolder, const FoRe
             renderer, {request.foFile.string(), workFolder.string()}, programFolder,
             [&view] { view.ProcessMessages(); });
         if (!started) {
-            view.MessageBox(shell::BoxIcon::Error,
+            view.MessageBox(shell::BoxIcon::None,
                             view.Text(MessageTable::Errors, request.startErrorEntry));
             return false;
         }

@@ -27,11 +27,12 @@ std::string SerializedText(const fs::path& xmlFile) {
     return platform::xml::Document::ParseFile(xmlFile).Serialize();
 }
 
-// The text after the first "href=" and its opening quote (after the first five characters
-// when there is no "href="), up to the next double quote.
+// The text after the first "href=" and its opening quote, up to the next double quote. A
+// document without "href=" names no style sheet: empty.
 std::string HrefText(const std::string& text) {
     const size_t at = text.find("href=");
-    const size_t start = at == std::string::npos ? 5 : at + 6;
+    if (at == std::string::npos) return {};
+    const size_t start = at + 6;
     if (start >= text.size()) return {};
     const size_t end = text.find('"', start);
     if (end == std::string::npos) return {};
@@ -58,11 +59,12 @@ std::string Trim(const std::string& text) {
     return text.substr(first, last - first + 1);
 }
 
-// The href text up to its first ".xsl".
+// The href text up to its first ".xsl"; empty without "href=".
 std::string StyleSheetNameWithFolder(const fs::path& xmlFile) {
     const std::string text = SerializedText(xmlFile);
     const size_t at = text.find("href=");
-    std::string rest = text.substr(std::min(text.size(), at == std::string::npos ? size_t{5} : at + 6));
+    if (at == std::string::npos) return {};
+    std::string rest = text.substr(std::min(text.size(), at + 6));
     const size_t xsl = rest.find(".xsl");
     if (xsl != std::string::npos) rest.resize(xsl);
     return rest;
@@ -107,7 +109,7 @@ int CheckIfCSSOrFO(const fs::path& workFolder, std::string_view styleSheet,
     const auto file = ResolveReference(workFolder, workFolder, styleSheet);
     std::ifstream in;
     if (file) in.open(*file, std::ios::binary);
-    if (!in) throw std::system_error(ENOENT, std::generic_category(), std::string(styleSheet));
+    if (!file || !in.is_open()) throw std::system_error(ENOENT, std::generic_category(), std::string(styleSheet));
     std::string line;
     while (std::getline(in, line))
         if (line.find("<fo:root>") != std::string::npos) return kStyleSheetIsFO;
