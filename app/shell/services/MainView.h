@@ -143,6 +143,9 @@ class MainView {
     virtual void LoadSignedDataMemo(const std::filesystem::path& file) = 0;           // page 6
     virtual void ShowNotice(std::string_view page) = 0;  // the notice window
 
+    // The last line of the message log gets its check mark; nothing when the log is empty.
+    virtual void TickLastLogLine() = 0;
+
     // Print button and save controls.
     virtual void SetPrintEnabled(bool enabled) = 0;
     virtual void SetSaveControlsEnabled(bool enabled) = 0;

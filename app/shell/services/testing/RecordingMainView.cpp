@@ -94,6 +94,11 @@ void RecordingMainView::ScriviLog(std::string_view text, bool ticked) {
     Record("ScriviLog " + Flag(ticked) + " " + std::string(text));
 }
 
+void RecordingMainView::TickLastLogLine() {
+    if (!messageLog.empty()) messageLog.back().ticked = true;
+    Record("TickLastLogLine");
+}
+
 void RecordingMainView::ClearMessageLog() {
     messageLog.clear();
     Record("ClearMessageLog");

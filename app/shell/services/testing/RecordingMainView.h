@@ -69,6 +69,7 @@ class RecordingMainView : public MainView {
     void LoadRichEdit(const std::filesystem::path& file, bool richText) override;
     void LoadSignedDataMemo(const std::filesystem::path& file) override;
     void ShowNotice(std::string_view page) override;
+    void TickLastLogLine() override;
     void SetPrintEnabled(bool enabled) override;
     void SetSaveControlsEnabled(bool enabled) override;
     void SetSaveModeEnabled(int item, bool enabled) override;
