@@ -5,6 +5,8 @@
 // (each test runs in a process of its own) and Configure it anew for different settings.
 #pragma once
 
+#include <dlfcn.h>
+
 #include <fstream>
 #include <string>
 #include <vector>
@@ -19,6 +21,7 @@ class SaneTestBackend {
     // settings: lines of test.conf ("test-picture \"Grid\"", "number_of_devices 2" ...), after the
     // defaults below, so they override them.
     explicit SaneTestBackend(const std::vector<std::string>& settings = {}) {
+        KeepBackendLoaded();
         std::ofstream(folder_ / "dll.conf") << "test\n";
         Configure(settings);
         environment_.Set("SANE_CONFIG_DIR", folder_.path().string());
@@ -46,6 +49,16 @@ class SaneTestBackend {
     void WithoutBackends() { std::ofstream(folder_ / "dll.conf", std::ios::trunc) << "\n"; }
 
   private:
+    // SANE unloads its backends when it stops; keeping the test backend loaded lets the leak
+    // checker of the sanitizer build name it (the backend loses a buffer of its own).
+    static void KeepBackendLoaded() {
+#ifdef VEXEL_SANE_BACKEND_DIR
+        static void* const kept =
+            ::dlopen(VEXEL_SANE_BACKEND_DIR "/libsane-test.so.1", RTLD_NOW | RTLD_NODELETE);
+        (void)kept;
+#endif
+    }
+
     ScratchFolder folder_;
     ScopedEnvironment environment_;
 };
