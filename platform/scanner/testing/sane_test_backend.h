@@ -1,8 +1,8 @@
 // SANE's own test backend as the only scanner, for one test: a private configuration folder
 // (dll.conf naming "test", test.conf with the settings given) that SANE_CONFIG_DIR names while
 // the object lives. Nothing else is probed, so no real device and no network are touched.
-// SANE reads SANE_CONFIG_DIR once per process, at its first start: use one such object per test
-// (each test runs in a process of its own) and Configure it anew for different settings.
+// SANE reads SANE_CONFIG_DIR once per process, at its first start, so the folder is one for the
+// whole process and each object writes its configuration into it anew.
 #pragma once
 
 #include <dlfcn.h>
@@ -22,14 +22,14 @@ class SaneTestBackend {
     // defaults below, so they override them.
     explicit SaneTestBackend(const std::vector<std::string>& settings = {}) {
         KeepBackendLoaded();
-        std::ofstream(folder_ / "dll.conf") << "test\n";
+        std::ofstream(Folder() / "dll.conf", std::ios::trunc) << "test\n";
         Configure(settings);
-        environment_.Set("SANE_CONFIG_DIR", folder_.path().string());
+        environment_.Set("SANE_CONFIG_DIR", Folder().path().string());
     }
 
     // Rewrites test.conf; the test backend reads it at every start of SANE.
     void Configure(const std::vector<std::string>& settings) {
-        std::ofstream conf(folder_ / "test.conf", std::ios::trunc);
+        std::ofstream conf(Folder() / "test.conf", std::ios::trunc);
         conf << "number_of_devices 1\n"
                 "mode Gray\n"
                 "depth 8\n"
@@ -46,7 +46,7 @@ class SaneTestBackend {
     }
 
     // Names no backend at all, as on a machine without scanners.
-    void WithoutBackends() { std::ofstream(folder_ / "dll.conf", std::ios::trunc) << "\n"; }
+    void WithoutBackends() { std::ofstream(Folder() / "dll.conf", std::ios::trunc) << "\n"; }
 
   private:
     // SANE unloads its backends when it stops; keeping the test backend loaded lets the leak
@@ -59,7 +59,11 @@ class SaneTestBackend {
 #endif
     }
 
-    ScratchFolder folder_;
+    static const ScratchFolder& Folder() {
+        static const ScratchFolder folder;
+        return folder;
+    }
+
     ScopedEnvironment environment_;
 };
 
