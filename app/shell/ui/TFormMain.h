@@ -112,8 +112,12 @@ class TFormMain : public QMainWindow, public shell::MainView {
     void SetProgress(int position) override;
     void ScriviLog(std::string_view text, bool ticked) override;
     void ClearMessageLog() override;
+    void SetMessageLogColour(shell::LogColour colour) override;
+    void TickLastLogLine() override;
+    void SetPageCaption(int page, std::string_view caption) override;
     shell::TreeNode AddVSTStructure(shell::TreeNode parent, const shell::TTreeData& record) override;
     void ClearCertificateTree() override;
+    void ExpandCertificateTree() override;
     void SetGridSize(int columns, int rows) override;
     int GridColumnCount() const override;
     int GridRowCount() const override;
@@ -298,6 +302,7 @@ class TFormMain : public QMainWindow, public shell::MainView {
     std::vector<QWidget*> pages_;
     int activePage_ = 0;
     QTabBar* tabBar_ = nullptr;
+    shell::LogColour logColour_ = shell::LogColour::Black;
     QStackedWidget* stack_ = nullptr;
     QWidget* hiddenSheet_ = nullptr;
 
