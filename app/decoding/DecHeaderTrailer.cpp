@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "DecHeaderTool.h"
+#include "HeaderGridBound.h"
 #include "vexeldec.h"
 
 namespace vexel::decoding {
@@ -282,9 +283,7 @@ int Decode_Header_Trailer(const matrix_byte& Grey, const TemplateBank& Templates
         s.LastError.clear();
         Decode_Header_Decode_Header(bytes, 0, Values);
         if (s.AbortDecoding) ok = false;
-        if (s.HeaderType <= 2 &&
-            (Values.NumLines > int64_t{EstRows} + 1 || Values.NumCols > int64_t{EstCols} + 1))
-            ok = false;
+        if (ok && !HeaderGridWithinBound(Values, ScannedGridBound(EstCols, EstRows))) ok = false;
     } else {
         s.LastError = "No Header and Trailer Found";
     }

@@ -7,6 +7,7 @@
 
 #include "DecHeaderTool.h"
 #include "GenSymb.h"
+#include "HeaderGridBound.h"
 #include "RectifiedStamp.h"
 #include "program_layout.h"
 #include "stamp_format.h"
@@ -257,15 +258,15 @@ TEST(Decode_Header_Trailer, EdgeWithoutSlopeEndsTheReading) {
         << decoderState().LastError;
 }
 
-TEST(Decode_Header_Trailer, GridLargerThanTheEstimateRefusedForHeaderTypesUpToTwo) {
+TEST(Decode_Header_Trailer, GridLargerThanTheEstimateRefusedForEveryHeaderType) {
     struct Case {
         int headerType;
         int colsLess, rowsLess;
         int result;
     } cases[] = {
         // NumCols and NumLines count from 0: a grid two larger than the estimate still passes.
-        {2, 2, 0, 0}, {2, 3, 0, 1}, {2, 0, 2, 0}, {2, 0, 3, 1},
-        {0, 3, 0, 1}, {6, 3, 3, 0}, {5, 0, 3, 0},
+        {2, 2, 0, 0}, {2, 3, 0, 1}, {2, 0, 2, 0}, {2, 0, 3, 1}, {0, 3, 0, 1},
+        {6, 2, 2, 0}, {6, 3, 3, 1}, {5, 0, 3, 1}, {3, 3, 0, 1}, {4, 0, 3, 1},
     };
     for (const Case& c : cases) {
         RectifiedStamp r(c.headerType, 140);
@@ -273,7 +274,8 @@ TEST(Decode_Header_Trailer, GridLargerThanTheEstimateRefusedForHeaderTypesUpToTw
         EXPECT_EQ(r.read(v, r.estCols - c.colsLess, r.estRows - c.rowsLess), c.result)
             << c.headerType << " " << c.colsLess << " " << c.rowsLess;
         if (c.result == 1) {
-            EXPECT_EQ(decoderState().LastError, "");
+            EXPECT_EQ(decoderState().LastError, kHeaderGridRefused);
+            EXPECT_TRUE(decoderState().AbortDecoding);
         }
         EXPECT_EQ(decoderState().HeaderType, c.headerType);
     }
