@@ -1,6 +1,7 @@
 #include "HeaderGridBound.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 namespace vexel::decoding {
@@ -15,11 +16,18 @@ constexpr int64_t kGeneratedTopBottomMargins = 27;
 
 int64_t generatedPitch(uint8_t codeType) { return codeType == 2 ? 4 : 3; }
 
+// The marker search leaves a symbol printed down to 94 % of its size unscaled, so a grid
+// estimated from its corners can fall short by as much; a header is refused only for a grid
+// larger than the symbol could be even then.
+int64_t scaleTolerant(int32_t estimate) {
+    return TruncToInt(std::ceil(double(estimate) * 1000.0 / 940.0));
+}
+
 }  // namespace
 
 GridBound ScannedGridBound(int32_t EstCols, int32_t EstRows) {
-    // NumCols and NumLines count from 0: a grid of EstCols + 2 columns is NumCols EstCols + 1.
-    return {int64_t{EstCols} + 1 + kSpareModules, int64_t{EstRows} + 1 + kSpareModules};
+    // NumCols and NumLines count from 0: a grid of E + 2 columns is NumCols E + 1.
+    return {scaleTolerant(EstCols) + 1 + kSpareModules, scaleTolerant(EstRows) + 1 + kSpareModules};
 }
 
 GridBound GeneratedGridBound(IntPoint CornerTL, IntPoint CornerTR, IntPoint CornerBL,

@@ -20,7 +20,8 @@ struct GridBound {
 };
 
 // Scanned road: the body columns and rows estimated from the rectified symbol's corners
-// (EstimateGridSize), with the one module to spare either way that the estimate may miss.
+// (EstimateGridSize), allowing for a symbol printed down to 94 % of its size, with the one
+// module to spare either way that the estimate may miss.
 GridBound ScannedGridBound(int32_t EstCols, int32_t EstRows);
 
 // Generated road: the modules that fit between the finder patterns of the generated picture
