@@ -1,9 +1,8 @@
 // Reed-Solomon decoding against libfec, the independent oracle.
 // Mode 0: a codeword that libfec encodes from the input, with errors and erasures within the
 // correction capacity (2 x errors + erasures <= parity bytes): the decoder must return the
-// message. Mode 1: any bytes as a run of codewords: whatever the decoder calls corrected must be
-// a codeword within the correction capacity of what it was given, and the counts it reports
-// must fit the buffer.
+// message. Mode 1: any bytes as a run of codewords: the counts it reports must fit the buffer,
+// and word by word it must agree with libfec's decoder.
 // libfec's header declares no C linkage of its own.
 extern "C" {
 #include <fec.h>
@@ -22,10 +21,11 @@ using vexel::fuzz::FuzzInput;
 
 namespace {
 
-// libfec's code of the same field and generator: polynomial 0x11D, roots alpha^1 ...
+// libfec's code of the same field and generator: polynomial 0x11D, roots alpha^1 ... The
+// codecs live as long as the process (never destroyed, so still reachable at exit).
 void* codecFor(int n, int parity) {
-    static std::map<std::pair<int, int>, void*> codecs;
-    auto& c = codecs[{n, parity}];
+    static auto* codecs = new std::map<std::pair<int, int>, void*>;
+    auto& c = (*codecs)[{n, parity}];
     if (!c) c = init_rs_char(8, 0x11D, 1, 1, parity, 255 - n);
     return c;
 }
@@ -35,12 +35,6 @@ std::vector<uint8_t> encode(int n, int parity, std::span<const uint8_t> message)
     word.resize(static_cast<size_t>(n), 0);
     if (parity > 0) encode_rs_char(codecFor(n, parity), word.data(), word.data() + n - parity);
     return word;
-}
-
-int distance(std::span<const uint8_t> a, std::span<const uint8_t> b) {
-    int d = 0;
-    for (size_t i = 0; i < a.size(); ++i) d += a[i] != b[i];
-    return d;
 }
 
 void withinCapacity(FuzzInput& in, int n, int parity) {
@@ -93,17 +87,27 @@ void anyBytes(FuzzInput& in, int n, int parity) {
                             static_cast<uint8_t>(parity), useErasures, map.data(), out.data(),
                             &outLen);
     if (r != 0 && r != 4) return;
-    FUZZ_CHECK(outLen >= -padBytes && outLen <= static_cast<int>(out.size()) - padBytes,
-               "reported data length outside the buffer");
-    if (r != 0 || useErasures) return;
-    // Every word called corrected is a codeword within the capacity of the word given.
+    FUZZ_CHECK(outLen == static_cast<int>(out.size()) - padBytes, "reported data length");
+    if (useErasures) return;
+    // Word by word against libfec: a word libfec corrects within the capacity is corrected
+    // alike, and a word the decoder calls corrected is one libfec corrects to the same data.
     const size_t k = static_cast<size_t>(n - parity);
     for (size_t w = 0; w < words; ++w) {
-        const auto data = std::span<const uint8_t>(out).subspan(w * k, k);
-        const std::vector<uint8_t> word = encode(n, parity, data);
-        FUZZ_CHECK(distance(word, input.subspan(w * static_cast<size_t>(n), static_cast<size_t>(n))) <=
-                       parity / 2,
-                   "a corrected word lies beyond the correction capacity");
+        std::vector<uint8_t> word(input.begin() + w * n, input.begin() + (w + 1) * n);
+        std::vector<uint8_t> data(k);
+        int dataLength = -1;
+        const int own = ECCDecode(word.data(), n, 0, static_cast<uint8_t>(n),
+                                  static_cast<uint8_t>(parity), 0, nullptr, data.data(), &dataLength);
+        const int corrections =
+            parity == 0 ? 0 : decode_rs_char(codecFor(n, parity), word.data(), nullptr, 0);
+        if (own == 0) {
+            FUZZ_CHECK(corrections >= 0, "a word libfec refuses is called corrected");
+            FUZZ_CHECK(std::equal(data.begin(), data.end(), word.begin()),
+                       "corrected data differs from libfec's");
+        } else {
+            FUZZ_CHECK(corrections < 0 || corrections > parity / 2,
+                       "a word libfec corrects within the capacity is refused");
+        }
     }
 }
 
