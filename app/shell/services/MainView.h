@@ -42,6 +42,9 @@ struct TTreeData {
 using TreeNode = int;
 inline constexpr TreeNode kNoTreeNode = -1;
 
+// Font colours of the message log.
+enum class LogColour { Black, Blue };
+
 enum class BoxIcon { None, Error, Warning, Information, Question };
 enum class BoxButtons { Ok, OkCancel, YesNo };
 enum class BoxAnswer { Ok, Cancel, Yes, No };
@@ -110,6 +113,11 @@ class MainView {
     // The message log of page 4: one line per call, ticked for success or progress.
     virtual void ScriviLog(std::string_view text, bool ticked) = 0;
     virtual void ClearMessageLog() = 0;
+    // The font colour of the message log lines written from now on (black at start).
+    virtual void SetMessageLogColour(LogColour colour) = 0;
+
+    // The caption of a page's tab.
+    virtual void SetPageCaption(int page, std::string_view caption) = 0;
 
     // The certificate tree under the message log; returns the new node.
     virtual TreeNode AddVSTStructure(TreeNode parent, const TTreeData& record) = 0;
@@ -132,6 +140,9 @@ class MainView {
     virtual void LoadRichEdit(const std::filesystem::path& file, bool richText) = 0;  // page 3
     virtual void LoadSignedDataMemo(const std::filesystem::path& file) = 0;           // page 6
     virtual void ShowNotice(std::string_view page) = 0;  // the notice window
+
+    // The last line of the message log gets its check mark; nothing when the log is empty.
+    virtual void TickLastLogLine() = 0;
 
     // Print button and save controls.
     virtual void SetPrintEnabled(bool enabled) = 0;

@@ -16,6 +16,7 @@ namespace vexel::shell::testing {
 struct LogLine {
     std::string text;
     bool ticked = false;
+    LogColour colour = LogColour::Black;
 };
 
 struct RecordedTreeNode {
@@ -49,6 +50,8 @@ class RecordingMainView : public MainView {
     void SetProgress(int position) override;
     void ScriviLog(std::string_view text, bool ticked) override;
     void ClearMessageLog() override;
+    void SetMessageLogColour(LogColour colour) override;
+    void SetPageCaption(int page, std::string_view caption) override;
     TreeNode AddVSTStructure(TreeNode parent, const TTreeData& record) override;
     void ClearCertificateTree() override;
     void SetGridSize(int columns, int rows) override;
@@ -65,6 +68,7 @@ class RecordingMainView : public MainView {
     void LoadRichEdit(const std::filesystem::path& file, bool richText) override;
     void LoadSignedDataMemo(const std::filesystem::path& file) override;
     void ShowNotice(std::string_view page) override;
+    void TickLastLogLine() override;
     void SetPrintEnabled(bool enabled) override;
     void SetSaveControlsEnabled(bool enabled) override;
     void SetSaveModeEnabled(int item, bool enabled) override;
@@ -103,6 +107,8 @@ class RecordingMainView : public MainView {
     std::string statusText;
     int progress = 0;
     std::vector<LogLine> messageLog;
+    LogColour logColour = LogColour::Black;
+    std::array<std::string, kPageCount> pageCaptions{};
     std::vector<RecordedTreeNode> certificateTree;
     std::vector<std::vector<std::string>> grid;  // [row][column]
     std::map<int, int> gridColumnWidths;
