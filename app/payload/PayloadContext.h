@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "MainView.h"
+#include "SiblingPrograms.h"
 
 namespace vexel::decoding {
 struct MemoryStream;
@@ -66,6 +67,7 @@ struct PayloadContext {
     std::function<bool()> IsInternetAvailable;
 
     RsaKeyFiles RsaKeys = BuiltInRsaKeyFiles();
+    SiblingPins Siblings = BuiltInSiblingPins();
     ArchiveHandler HandleArchive;
 
     shell::MainView& view() const { return *View; }

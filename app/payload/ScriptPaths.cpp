@@ -47,10 +47,4 @@ std::optional<fs::path> ResolveScriptFolder(const fs::path& workFolder, std::str
     return candidate;
 }
 
-bool IsPlainFileName(std::string_view name) {
-    return !name.empty() && name != "." && name != ".." &&
-           name.find_first_of("/\\") == std::string_view::npos &&
-           name.find('\0') == std::string_view::npos;
-}
-
 }  // namespace vexel::payload

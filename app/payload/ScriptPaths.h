@@ -20,7 +20,4 @@ std::optional<std::filesystem::path> ResolveScriptPath(const std::filesystem::pa
 std::optional<std::filesystem::path> ResolveScriptFolder(const std::filesystem::path& workFolder,
                                                          std::string_view text);
 
-// True for a name that is one plain path component: not empty, not "." or "..", no "/" or "\".
-bool IsPlainFileName(std::string_view name);
-
 }  // namespace vexel::payload
