@@ -6,6 +6,7 @@
 #include "HandlerSteps.h"
 #include "LogUtil.h"
 #include "UrlRoutines.h"
+#include "vexel/xml/XmlDocument.h"
 
 namespace vexel::payload {
 
@@ -68,6 +69,26 @@ int CheckDigest(PayloadContext& context, const std::string& fileName, const std:
 }
 
 }  // namespace
+
+std::vector<ListedDocument> ReadDocumentList(const fs::path& xmlFile) {
+    const auto document = platform::xml::Document::ParseFile(xmlFile);
+    std::vector<ListedDocument> documents;
+    ListedDocument current;
+    for (const auto& node : document.Root().Children()) {
+        if (node.Name() != "doc") continue;
+        for (const auto& value : node.Children()) {
+            const std::string name = value.Name();
+            if (name == "nf") current.nf = value.Text();
+            else if (name == "dv") current.dv = value.Text();
+            else if (name == "da") current.da = value.Text();
+            else if (name == "uc") current.uc = value.Text();
+            else if (name == "ea") current.ea = value.Text();
+            else if (name == "ek") current.ek = value.Text();
+        }
+        documents.push_back(current);
+    }
+    return documents;
+}
 
 void CodApp_212_Verifica_Docs(PayloadContext& context) {
     shell::WriteLog("Msg", shell::kLogEntry, "CodApp_212_Verifica_Docs");

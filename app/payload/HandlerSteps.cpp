@@ -3,6 +3,8 @@
 #include <fstream>
 #include <system_error>
 
+#include "CAListChecks.h"
+#include "EnvelopeVerification.h"
 #include "GlobalDefinitions.h"
 #include "LogUtil.h"
 
@@ -28,6 +30,35 @@ void DiscardStale(const fs::path& file) {
     if (!fs::exists(fs::symlink_status(file, error))) return;
     fs::permissions(file, fs::perms::owner_write, fs::perm_options::add, error);
     fs::remove(file, error);
+}
+
+int VerifyEnvelopePayload(PayloadContext& context, const decoding::MemoryStream& stream,
+                          std::string_view name) {
+    DiscardStale(context.Work(name));
+    const EnvelopeFolders folders{context.XSLDirPath, context.CertDirPath,
+                                  context.P7mFileDirectory};
+    return VerifySignedPayload(context.view(), folders, stream, name, context.CurrentDocFile,
+                               context.Trust);
+}
+
+bool VerifyEnvelopeFile(PayloadContext& context, const fs::path& envelope, std::string_view caPem,
+                        const fs::path& out) {
+    DiscardStale(out);
+    return VerifyPKCS7(context.view(), envelope, context.Cert(caPem), out, context.Trust.clock);
+}
+
+bool CheckQualifiedCaList(PayloadContext& context) {
+    return CheckCAFilePKCS7(context.view(), context.Cert(kQualifiedCaList),
+                            context.Trust.pins.qualified);
+}
+
+bool CheckAdvancedCaList(PayloadContext& context) {
+    return CheckCAFileCAdES(context.view(), context.Cert(kAdvancedCaList),
+                            context.Trust.pins.advanced);
+}
+
+bool IsCAdESEnvelope(const fs::path& envelope, int signer) {
+    return IsCAdESSignature(envelope, signer);
 }
 
 bool IsPlainFileName(std::string_view name) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "EnvelopeVerification.h"
 #include "MainView.h"
 #include "SiblingPrograms.h"
 
@@ -66,6 +67,8 @@ struct PayloadContext {
     // The reachability of the internet before every download.
     std::function<bool()> IsInternetAvailable;
 
+    // What envelopes and CA lists are checked against (pins, clock).
+    EnvelopeTrust Trust;
     RsaKeyFiles RsaKeys = BuiltInRsaKeyFiles();
     SiblingPins Siblings = BuiltInSiblingPins();
     ArchiveHandler HandleArchive;

@@ -122,6 +122,8 @@ class MainView {
     // The certificate tree under the message log; returns the new node.
     virtual TreeNode AddVSTStructure(TreeNode parent, const TTreeData& record) = 0;
     virtual void ClearCertificateTree() = 0;
+    // Expands every node of the certificate tree.
+    virtual void ExpandCertificateTree() = 0;
 
     // The document-list grid of page 10.
     virtual void SetGridSize(int columns, int rows) = 0;

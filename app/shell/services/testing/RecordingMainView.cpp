@@ -129,6 +129,11 @@ void RecordingMainView::ClearCertificateTree() {
     Record("ClearCertificateTree");
 }
 
+void RecordingMainView::ExpandCertificateTree() {
+    ++treeExpandCount;
+    Record("ExpandCertificateTree");
+}
+
 void RecordingMainView::SetGridSize(int columns, int rows) {
     if (columns < 0 || rows < 0) throw std::out_of_range("grid size");
     grid.resize(static_cast<size_t>(rows));

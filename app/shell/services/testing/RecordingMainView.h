@@ -54,6 +54,7 @@ class RecordingMainView : public MainView {
     void SetPageCaption(int page, std::string_view caption) override;
     TreeNode AddVSTStructure(TreeNode parent, const TTreeData& record) override;
     void ClearCertificateTree() override;
+    void ExpandCertificateTree() override;
     void SetGridSize(int columns, int rows) override;
     int GridColumnCount() const override;
     int GridRowCount() const override;
@@ -110,6 +111,7 @@ class RecordingMainView : public MainView {
     LogColour logColour = LogColour::Black;
     std::array<std::string, kPageCount> pageCaptions{};
     std::vector<RecordedTreeNode> certificateTree;
+    int treeExpandCount = 0;
     std::vector<std::vector<std::string>> grid;  // [row][column]
     std::map<int, int> gridColumnWidths;
     std::filesystem::path pdfFile;
