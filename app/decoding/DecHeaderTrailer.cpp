@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "DecHeaderTool.h"
+#include "HeaderGridBound.h"
 #include "vexeldec.h"
 
 namespace vexel::decoding {
@@ -181,6 +182,18 @@ bool checksumHalf(const uint8_t* half) {
     return half[11] == sum % 256;
 }
 
+// The symbols of one edge of the narrowest symbol (128 columns).
+constexpr int64_t kNarrowestRowSymbols = 96;
+
+// Whether n symbols from the top edge's start point, searched within the radius, stay inside
+// the grey image of the rectified symbol.
+bool headerRowFits(const matrix_byte& grey, int64_t n, int pitch, int radius, int windowLast) {
+    const DecoderState& s = decoderState();
+    if (grey.empty()) return false;
+    const double run = 36 + double(pitch) * double(n - 1) + radius + windowLast;
+    return s.CornerTL.x + run < static_cast<double>(grey.front().size());
+}
+
 }  // namespace
 
 void EstimateGridSize(int32_t& Cols, int32_t& Rows) {
@@ -249,6 +262,11 @@ int Decode_Header_Trailer(const matrix_byte& Grey, const TemplateBank& Templates
     if (halves < 4) {
         n = 192;
         halves = 4;
+        // An estimate below 128 columns comes from a symbol printed a little small (the tag
+        // search takes none narrower than 128 columns): 192 symbols would run past its edge
+        // and out of the image, so the 96 symbols that the narrowest symbol holds are read.
+        // The four halves come from both edges then, not from the top edge alone.
+        if (!headerRowFits(Grey, n, Pitch, Radius, WindowLast)) n = kNarrowestRowSymbols;
     }
 
     try {
@@ -282,9 +300,7 @@ int Decode_Header_Trailer(const matrix_byte& Grey, const TemplateBank& Templates
         s.LastError.clear();
         Decode_Header_Decode_Header(bytes, 0, Values);
         if (s.AbortDecoding) ok = false;
-        if (s.HeaderType <= 2 &&
-            (Values.NumLines > int64_t{EstRows} + 1 || Values.NumCols > int64_t{EstCols} + 1))
-            ok = false;
+        if (ok && !HeaderGridWithinBound(Values, ScannedGridBound(EstCols, EstRows))) ok = false;
     } else {
         s.LastError = "No Header and Trailer Found";
     }

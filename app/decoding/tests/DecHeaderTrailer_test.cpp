@@ -7,6 +7,7 @@
 
 #include "DecHeaderTool.h"
 #include "GenSymb.h"
+#include "HeaderGridBound.h"
 #include "RectifiedStamp.h"
 #include "program_layout.h"
 #include "stamp_format.h"
@@ -230,6 +231,8 @@ TEST(Decode_Header_Trailer, SymbolsPerEdgeFollowTheColumnEstimate) {
         {260, reach(192), true}, {260, reach(192) - 1, false}, {100, reach(192), true},
         {255, reach(144), true}, {255, reach(144) - 1, false}, {320, reach(192), false},
         {320, reach(240), true},
+        // Below 128 columns, where 192 symbols do not fit, the 96 of the narrowest symbol.
+        {127, reach(96), true}, {127, reach(96) - 1, false}, {100, reach(192) - 1, true},
     };
     for (const Case& c : cases) {
         matrix_byte grey = MakeMatrix(400, c.width, 0);
@@ -257,15 +260,17 @@ TEST(Decode_Header_Trailer, EdgeWithoutSlopeEndsTheReading) {
         << decoderState().LastError;
 }
 
-TEST(Decode_Header_Trailer, GridLargerThanTheEstimateRefusedForHeaderTypesUpToTwo) {
+TEST(Decode_Header_Trailer, GridLargerThanTheEstimateRefusedForEveryHeaderType) {
     struct Case {
         int headerType;
         int colsLess, rowsLess;
         int result;
     } cases[] = {
-        // NumCols and NumLines count from 0: a grid two larger than the estimate still passes.
-        {2, 2, 0, 0}, {2, 3, 0, 1}, {2, 0, 2, 0}, {2, 0, 3, 1},
-        {0, 3, 0, 1}, {6, 3, 3, 0}, {5, 0, 3, 0},
+        // 140 columns and 18 lines, counted from 0 in the header. A symbol printed down to 94 %
+        // of its size keeps that size, so an estimate of 129 columns (129 / 0.94 = 137.2, up to
+        // 138, one more to spare: 139) or 15 lines still passes; 128 columns or 14 lines do not.
+        {2, 11, 0, 0}, {2, 12, 0, 1}, {2, 0, 3, 0}, {2, 0, 4, 1},
+        {0, 12, 0, 1}, {6, 11, 3, 0}, {6, 12, 0, 1}, {5, 0, 4, 1}, {3, 12, 0, 1}, {4, 0, 4, 1},
     };
     for (const Case& c : cases) {
         RectifiedStamp r(c.headerType, 140);
@@ -273,7 +278,8 @@ TEST(Decode_Header_Trailer, GridLargerThanTheEstimateRefusedForHeaderTypesUpToTw
         EXPECT_EQ(r.read(v, r.estCols - c.colsLess, r.estRows - c.rowsLess), c.result)
             << c.headerType << " " << c.colsLess << " " << c.rowsLess;
         if (c.result == 1) {
-            EXPECT_EQ(decoderState().LastError, "");
+            EXPECT_EQ(decoderState().LastError, kHeaderGridRefused);
+            EXPECT_TRUE(decoderState().AbortDecoding);
         }
         EXPECT_EQ(decoderState().HeaderType, c.headerType);
     }

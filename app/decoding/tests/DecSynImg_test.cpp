@@ -136,8 +136,7 @@ TEST_F(GeneratedImage, TurnedPicturesDecodeAlike) {
 }
 
 TEST_F(GeneratedImage, SampleFilesDecodeToTheirDocument) {
-    const auto samples =
-        std::filesystem::path(__FILE__).parent_path() / ".." / ".." / ".." / "testkit" / "samples";
+    const std::filesystem::path samples = VEXEL_SAMPLES_DIR;
     std::ifstream in(samples / "payload.xml", std::ios::binary);
     const std::vector<uint8_t> document((std::istreambuf_iterator<char>(in)), {});
     ASSERT_FALSE(document.empty());

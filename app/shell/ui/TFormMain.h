@@ -16,6 +16,7 @@
 
 #include "MainView.h"
 #include "Settings.h"
+#include "UpdateCheck.h"
 #include "vexel/bitmap/Bitmap.h"
 
 class QButtonGroup;
@@ -112,8 +113,12 @@ class TFormMain : public QMainWindow, public shell::MainView {
     void SetProgress(int position) override;
     void ScriviLog(std::string_view text, bool ticked) override;
     void ClearMessageLog() override;
+    void SetMessageLogColour(shell::LogColour colour) override;
+    void TickLastLogLine() override;
+    void SetPageCaption(int page, std::string_view caption) override;
     shell::TreeNode AddVSTStructure(shell::TreeNode parent, const shell::TTreeData& record) override;
     void ClearCertificateTree() override;
+    void ExpandCertificateTree() override;
     void SetGridSize(int columns, int rows) override;
     int GridColumnCount() const override;
     int GridRowCount() const override;
@@ -139,6 +144,7 @@ class TFormMain : public QMainWindow, public shell::MainView {
     std::optional<std::filesystem::path> AskSaveFileName(const shell::FileDialogRequest& r) override;
     shell::StyleSheetDialogResult AskStyleSheetAddress(const shell::StyleSheetDialogRequest& r) override;
     shell::DocumentDialogResult AskDocumentAddress(const shell::DocumentDialogRequest& r) override;
+    int AskUpdateChoice() override;
     bool DownloadSecureBlackBox(std::string_view url,
                                 const std::filesystem::path& destination) override;
     const shell::MessageTables& Messages() const override;
@@ -189,6 +195,14 @@ class TFormMain : public QMainWindow, public shell::MainView {
 
     // The message tables of a language, with the captions and hints of the window.
     void LoadLocalize(const std::string& lang);
+
+    // Network (TFormMainNetwork.cpp): the reachability of the update site through the proxy of
+    // the settings (before every download of the payload handlers and of the update check),
+    // the update check (first activation quietly, About box interactively; the result of
+    // CheckSoftwareUpdate), and one CA list's update (options dialog).
+    bool IsInternetAvailable();
+    int RunUpdateCheck(bool interactive);
+    bool UpdateCAFile(std::string_view remoteName, std::string_view localName, bool interactive);
 
     // Closes the window once any running decode has stopped (SIGTERM, SIGINT).
     void RequestClose();
@@ -258,8 +272,8 @@ class TFormMain : public QMainWindow, public shell::MainView {
     QStringList ScannerSources();
     void LoadIniSelectedScanner();
 
-    // Network (TFormMainNetwork.cpp): the update check at the first activation.
-    int RunUpdateCheck(bool interactive);
+    // Network (TFormMainNetwork.cpp): what the update check works with.
+    shell::UpdateEnvironment UpdateEnvironment();
 
     // Pages and views (TFormMainPages.cpp).
     void UpdatePageDisplay();
@@ -300,6 +314,7 @@ class TFormMain : public QMainWindow, public shell::MainView {
     std::vector<QWidget*> pages_;
     int activePage_ = 0;
     QTabBar* tabBar_ = nullptr;
+    shell::LogColour logColour_ = shell::LogColour::Black;
     QStackedWidget* stack_ = nullptr;
     QWidget* hiddenSheet_ = nullptr;
 

@@ -138,10 +138,23 @@ void TFormMain::ScriviLog(std::string_view text, bool ticked) {
     item->setFlags(Qt::ItemIsEnabled);
     item->setCheckState(ticked ? Qt::Checked : Qt::Unchecked);
     item->setSizeHint(QSize(0, 18));
+    if (logColour_ == shell::LogColour::Blue) item->setForeground(Qt::blue);
     CheckListBoxLogMain->scrollToBottom();
 }
 
 void TFormMain::ClearMessageLog() { CheckListBoxLogMain->clear(); }
+
+void TFormMain::SetMessageLogColour(shell::LogColour colour) { logColour_ = colour; }
+
+void TFormMain::TickLastLogLine() {
+    const int count = CheckListBoxLogMain->count();
+    if (count > 0) CheckListBoxLogMain->item(count - 1)->setCheckState(Qt::Checked);
+}
+
+void TFormMain::SetPageCaption(int page, std::string_view caption) {
+    if (page < 0 || page >= shell::kPageCount) throw std::out_of_range("page " + std::to_string(page));
+    tabBar_->setTabText(page, Q(caption));
+}
 
 shell::TreeNode TFormMain::AddVSTStructure(shell::TreeNode parent, const shell::TTreeData& record) {
     if (parent != shell::kNoTreeNode &&
@@ -169,6 +182,8 @@ void TFormMain::ClearCertificateTree() {
     VirtualStringTreeCertxX509->clear();
     treeNodes_.clear();
 }
+
+void TFormMain::ExpandCertificateTree() { VirtualStringTreeCertxX509->expandAll(); }
 
 void TFormMain::SetGridSize(int columns, int rows) {
     if (columns < 0 || rows < 0) throw std::out_of_range("grid size");
