@@ -40,7 +40,6 @@ class QTextEdit;
 class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
-class QWebEngineView;
 
 namespace vexel::decoding {
 struct MemoryStream;
@@ -236,8 +235,8 @@ class TFormMain : public QMainWindow, public shell::MainView {
     QWidget* BuildPdfPage();
     QWidget* BuildLogPage();
     QWidget* BuildGridPage();
-    QWebEngineView* WebBrowserMain();
-    QWebEngineView* WebBrowserAlert();
+    QWidget* WebBrowserMain();
+    QWidget* WebBrowserAlert();
 
     // Start-up and shut-down (TFormMainStartup.cpp).
     void LoadIni();
@@ -329,8 +328,8 @@ class TFormMain : public QMainWindow, public shell::MainView {
     QPushButton* ButtonPDFNext = nullptr;
     QWidget* browserSheet_ = nullptr;
     QWidget* alertSheet_ = nullptr;
-    QWebEngineView* webBrowserMain_ = nullptr;
-    QWebEngineView* webBrowserAlert_ = nullptr;
+    QWidget* webBrowserMain_ = nullptr;
+    QWidget* webBrowserAlert_ = nullptr;
     QTextEdit* RichEdit1 = nullptr;
     QListWidget* CheckListBoxLogMain = nullptr;
     QTreeWidget* VirtualStringTreeCertxX509 = nullptr;
