@@ -370,6 +370,7 @@ class TFormMain : public QMainWindow, public shell::MainView {
     QPointer<TMessaggio> messaggio_;
     QPointer<TFormCheckForFileName> checkForFileName_;
     QPointer<TAboutBox> aboutBox_;
+    QPointer<TAboutBox> splash_;
 
     // The PDF of page 1.
     std::unique_ptr<PdfPages> viewPrintQP_;
