@@ -251,9 +251,8 @@ bool VerifyPKCS7(MainView& view, const fs::path& envelope, const fs::path& caBun
 }
 
 SignedPayloadResult VerifySignedPayload(MainView& view, const EnvelopeFolders& folders,
-                                        const decoding::MemoryStream& stream,
-                                        std::string_view name, std::string& currentDocFile,
-                                        const EnvelopeTrust& trust) {
+                                        const decoding::MemoryStream& stream, std::string_view name,
+                                        std::string& currentDocFile, const EnvelopeTrust& trust) {
     shell::WriteLog("Msg", shell::kLogEntry, "VerifySignedPayload");
     const fs::path envelope = folders.envelopeFolder + std::string(name) + ".p7m";
     // A stream that cannot be written leaves no file, and the verification below fails.
@@ -262,8 +261,7 @@ SignedPayloadResult VerifySignedPayload(MainView& view, const EnvelopeFolders& f
 
     const fs::path caList = folders.certFolder / kQualifiedCaList;
     if (!CheckCAFilePKCS7(view, caList, trust.pins.qualified)) return kSignedPayloadCaListFailed;
-    if (VerifyPKCS7(view, envelope, CaListPemFile(caList), folders.workFolder / name,
-                    trust.clock))
+    if (VerifyPKCS7(view, envelope, CaListPemFile(caList), folders.workFolder / name, trust.clock))
         return kSignedPayloadVerified;
     ShowLogSelectPdfPage(view);
     return kSignedPayloadNotVerified;
