@@ -192,16 +192,15 @@ void ExtractContent(const fs::path& envelope, const fs::path& out, bool cades) {
         KX_Decode_File(in.c_str(), to.c_str());
 }
 
-bool WriteEnvelope(const decoding::MemoryStream& stream, const fs::path& file) {
+// A stream that cannot be written leaves no file behind.
+void WriteEnvelope(const decoding::MemoryStream& stream, const fs::path& file) {
     std::error_code error;
     fs::remove(file, error);
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(stream.Bytes.data()),
               static_cast<std::streamsize>(stream.Bytes.size()));
     out.close();
-    if (out) return true;
-    fs::remove(file, error);
-    return false;
+    if (!out) fs::remove(file, error);
 }
 
 }  // namespace
@@ -255,7 +254,7 @@ SignedPayloadResult VerifySignedPayload(MainView& view, const EnvelopeFolders& f
                                         std::string& currentDocFile, const EnvelopeTrust& trust) {
     shell::WriteLog("Msg", shell::kLogEntry, "VerifySignedPayload");
     const fs::path envelope = folders.envelopeFolder + std::string(name) + ".p7m";
-    // A stream that cannot be written leaves no file, and the verification below fails.
+    // An envelope that could not be written is missing, and its verification below fails.
     WriteEnvelope(stream, envelope);
     currentDocFile = envelope.string();
 
