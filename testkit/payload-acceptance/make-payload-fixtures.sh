@@ -18,7 +18,7 @@
 #                  logo.png (pinned by style.xsl)
 #   payloads/      one file per payload (see the list below), envelopes as DER
 #   disk/          files opened from disk: report.xml.p7m, report.rtf.p7m, report.txt.p7m,
-#                  report.pdf.p7m, report.fo.p7m, contract.p7m, plain.xml
+#                  report.pdf.p7m, report.fo.p7m, contract.p7m, plain.xml, archive.qubs
 set -euo pipefail
 
 if [ $# -ne 1 ]; then
@@ -221,6 +221,14 @@ tamper "$p/list.p7m" "$p/list-tampered.p7m"
 sign doc.rtf "$p/generic.p7m"
 printf 'raw bytes of no declared kind\n' >"$p/raw.bin"
 : >"$p/empty"
+
+# Payload archives: a script that leaves a folder behind when it runs.
+printf 'mkdir archive-ran\r\n' >start.qusc
+printf 'CONTENT-MARKER notes\n' >notes.txt
+zip -qX "$p/archive.qubs" start.qusc notes.txt
+sign "$p/archive.qubs" "$p/archive.p7m"
+tamper "$p/archive.p7m" "$p/archive-tampered.p7m"
+cp "$p/archive.qubs" "$out/disk/archive.qubs"
 
 # RSA-signed payloads: the document (with bytes 0x80-0x9F kept as they are), 22 trailer bytes,
 # and the SHA-1 RSA signature of both.

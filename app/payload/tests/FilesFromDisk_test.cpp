@@ -47,7 +47,7 @@ TEST_F(FilesFromDiskTest, FoFilesOfTheScriptAreTakenFromTheWorkFolderOnly) {
 }
 
 TEST_F(FilesFromDiskTest, OnlyDocumentFilesAreOpenedHere) {
-    for (const char* name : {"a.qubs", "a.png", "a.jpg", "a.qub", "noextension"}) {
+    for (const char* name : {"a.png", "a.jpg", "a.qub", "noextension"}) {
         SCOPED_TRACE(name);
         EXPECT_FALSE(OpenDocumentFile(context, folder.outside() / name));
     }

@@ -116,16 +116,6 @@ TEST_F(DispatchTest, CodesWithoutHandlerAreRecordedAndAnswered) {
     }
 }
 
-TEST_F(DispatchTest, ArchivesGoToTheInstalledHandlerWithTheirFlag) {
-    std::vector<std::pair<int, bool>> seen;
-    context.HandleArchive = [&](PayloadContext& c, decoding::MemoryStream&, bool isSigned) {
-        seen.emplace_back(c.CodApp, isSigned);
-    };
-    for (const int application : {198, 209, 210}) Dispatch(5, application);
-    EXPECT_EQ(seen, (std::vector<std::pair<int, bool>>{{198, false}, {209, true}, {210, true}}));
-    EXPECT_TRUE(view.boxes.empty());
-}
-
 TEST_F(DispatchTest, RawPayloadSavedWholeWhateverThePosition) {
     view.saveAnswers.push_back(folder.work() / "saved.bin");
     Dispatch(5, 0);

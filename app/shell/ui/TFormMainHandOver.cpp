@@ -23,6 +23,7 @@ payload::PayloadContext& PayloadSession(TFormMain& window) {
     context.UseInternalHTMLViewer = settings.UseInternalHTMLViewer;
     context.InfoCli = window.InfoCli();
     context.CodApp = window.CodApp();
+    context.IsInternetAvailable = [&window] { return window.IsInternetAvailable(); };
     return context;
 }
 
