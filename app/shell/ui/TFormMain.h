@@ -17,6 +17,7 @@
 #include "MainView.h"
 #include "ScanLayout.h"
 #include "Settings.h"
+#include "UpdateCheck.h"
 #include "vexel/bitmap/Bitmap.h"
 #include "vexel/scanner/Scanner.h"
 
@@ -150,6 +151,7 @@ class TFormMain : public QMainWindow, public shell::MainView {
     std::optional<std::filesystem::path> AskSaveFileName(const shell::FileDialogRequest& r) override;
     shell::StyleSheetDialogResult AskStyleSheetAddress(const shell::StyleSheetDialogRequest& r) override;
     shell::DocumentDialogResult AskDocumentAddress(const shell::DocumentDialogRequest& r) override;
+    int AskUpdateChoice() override;
     bool DownloadSecureBlackBox(std::string_view url,
                                 const std::filesystem::path& destination) override;
     const shell::MessageTables& Messages() const override;
@@ -200,6 +202,14 @@ class TFormMain : public QMainWindow, public shell::MainView {
 
     // The message tables of a language, with the captions and hints of the window.
     void LoadLocalize(const std::string& lang);
+
+    // Network (TFormMainNetwork.cpp): the reachability of the update site through the proxy of
+    // the settings (before every download of the payload handlers and of the update check),
+    // the update check (first activation quietly, About box interactively; the result of
+    // CheckSoftwareUpdate), and one CA list's update (options dialog).
+    bool IsInternetAvailable();
+    int RunUpdateCheck(bool interactive);
+    bool UpdateCAFile(std::string_view remoteName, std::string_view localName, bool interactive);
 
     // Closes the window once any running decode has stopped (SIGTERM, SIGINT).
     void RequestClose();
@@ -258,6 +268,7 @@ class TFormMain : public QMainWindow, public shell::MainView {
     bool Decompress(std::vector<uint8_t>& payload, bool synthetic);
     void HandOver(decoding::MemoryStream& payload, bool decompressed);
     void ClearImages();
+    void ClearAll();
 
     // Picture sources and the command line (TFormMainPictureSources.cpp).
     void OpenCommandLineFile(const std::string& argument);
@@ -289,8 +300,8 @@ class TFormMain : public QMainWindow, public shell::MainView {
     void AutomatiResearchVexel();
     std::shared_ptr<ScannerState> scanner_;
 
-    // Network (TFormMainNetwork.cpp): the update check at the first activation.
-    int RunUpdateCheck(bool interactive);
+    // Network (TFormMainNetwork.cpp): what the update check works with.
+    shell::UpdateEnvironment UpdateEnvironment();
 
     // Pages and views (TFormMainPages.cpp).
     void UpdatePageDisplay();
@@ -313,6 +324,7 @@ class TFormMain : public QMainWindow, public shell::MainView {
     bool cleanedUp_ = false;
     bool busy_ = false;
     bool closeRequested_ = false;
+    bool clearRequested_ = false;
     bool decodePending_ = false;
     bool firstShow_ = true;
     int fMinWidth_ = 0;
