@@ -11,6 +11,24 @@ if(VEXEL_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# The fuzzing build: every object carries libFuzzer's coverage hooks; only the fuzz targets
+# link the fuzzing engine itself (fuzz/CMakeLists.txt).
+if(VEXEL_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "VEXEL_FUZZ needs clang (libFuzzer); use the fuzz preset")
+  endif()
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
+# Shared libraries resolve every symbol when they are linked. Clang puts the sanitizer
+# runtimes into the executable only, so a sanitized shared library of clang's leaves their
+# symbols to the program that loads it.
+if(VEXEL_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  set(VEXEL_NO_UNDEFINED "")
+else()
+  set(VEXEL_NO_UNDEFINED -Wl,--no-undefined)
+endif()
+
 # vexel_add_test(NAME SOURCES ... LIBS ... [LABELS ...] [FIXTURES ...])
 # One GoogleTest executable, its cases registered with CTest one by one; FIXTURES names CTest
 # fixtures every case requires.

@@ -9,6 +9,7 @@
 #include "DecBody.h"
 #include "DecECCTool.h"
 #include "DecHeaderTool.h"
+#include "HeaderGridBound.h"
 #include "MainView.h"
 #include "vexel/bitmap/ImageFiles.h"
 #include "vexeldec.h"
@@ -401,6 +402,9 @@ int DecodeVexel_SynteticImg(uint16_t& CustomerCode, uint8_t& ApplicationCode, Me
     CustomerCode = v.CustomerCode;
     ApplicationCode = v.ApplicationCode;
     if (header != 0) return 1;
+    if (!HeaderGridWithinBound(v, GeneratedGridBound(s.CornerTL, s.CornerTR, s.CornerBL,
+                                                     v.CodeType)))
+        return 1;
 
     EccInit(v.NumBlocks, v.ECCBlkLen, v.Npar, v.NparEccV);
     Stream.Clear();

@@ -261,6 +261,7 @@ class TFormMain : public QMainWindow, public shell::MainView {
     bool Decompress(std::vector<uint8_t>& payload, bool synthetic);
     void HandOver(decoding::MemoryStream& payload, bool decompressed);
     void ClearImages();
+    void ClearAll();
 
     // Picture sources and the command line (TFormMainPictureSources.cpp).
     void OpenCommandLineFile(const std::string& argument);
@@ -295,6 +296,7 @@ class TFormMain : public QMainWindow, public shell::MainView {
     bool cleanedUp_ = false;
     bool busy_ = false;
     bool closeRequested_ = false;
+    bool clearRequested_ = false;
     bool decodePending_ = false;
     bool firstShow_ = true;
     int fMinWidth_ = 0;
