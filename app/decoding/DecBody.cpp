@@ -49,12 +49,16 @@ constexpr int kTemplateBlock = 144;
 // Rows 12..15 of the last template when 16 rows are compared (code type 2).
 constexpr int kTemplateTail = 48;
 
+// 144-byte blocks of rows 0..11, then rows 12..15 of the last slot.
 std::vector<uint8_t> flattenTemplates(const TemplateBank& bank, int count) {
     std::vector<uint8_t> flat(static_cast<size_t>(count * kTemplateBlock + kTemplateTail), 0);
     for (int t = 0; t < count; ++t)
         for (int r = 0; r < 12; ++r)
             for (int c = 0; c < 12; ++c)
                 flat.at(t * kTemplateBlock + r * 12 + c) = bank.at(t).at(r).at(c);
+    for (int r = 12; r < 16; ++r)
+        for (int c = 0; c < 12; ++c)
+            flat.at(count * kTemplateBlock + (r - 12) * 12 + c) = bank.at(count - 1).at(r).at(c);
     return flat;
 }
 

@@ -67,12 +67,17 @@ void buildBodyTemplates(int set, uint8_t codeType, TemplateBank& templates, Temp
         case 5:
             BuildBodySymbols3x3(templates);
             break;
+        case 2:
+            BuildBodySymbols4Units(set, templates, centres);
+            break;
         default:
-            break;  // code type 2 reads against all-zero templates; 3, 4 and 8 have none
+            break;  // 3, 4 and 8 have none
     }
 }
 
-bool retriesEmptyBody(uint8_t codeType) { return codeType == 0 || codeType == 1 || codeType == 6; }
+bool retriesEmptyBody(uint8_t codeType) {
+    return codeType == 0 || codeType == 1 || codeType == 2 || codeType == 6;
+}
 
 bool retriesEccFailure(uint8_t codeType) { return retriesEmptyBody(codeType) || codeType == 7; }
 
