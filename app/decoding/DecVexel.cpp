@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <string>
 
+#include "CodeTypes.h"
 #include "DecBody.h"
 #include "DecECCTool.h"
 #include "DecHeaderTool.h"
@@ -57,29 +58,31 @@ void saveWrongSamplingPicture(const platform::Bitmap& picture) {
 void buildBodyTemplates(int set, uint8_t codeType, TemplateBank& templates, TemplateBank& centres) {
     templates = {};
     centres = {};
-    switch (codeType) {
-        case 0:
-        case 1:
-        case 6:
-        case 7:
+    const CodeTypeRules* rules = CodeTypeRulesOf(codeType);
+    switch (rules ? rules->templates : BodyTemplates::None) {
+        case BodyTemplates::SymbolSet:
             Build_Symbols_Matrix_39C(set, templates, centres);
             break;
-        case 5:
+        case BodyTemplates::CellPatterns:
             BuildBodySymbols3x3(templates);
             break;
-        case 2:
+        case BodyTemplates::FourUnitModules:
             BuildBodySymbols4Units(set, templates, centres);
             break;
-        default:
-            break;  // 3, 4 and 8 have none
+        case BodyTemplates::None:
+            break;
     }
 }
 
 bool retriesEmptyBody(uint8_t codeType) {
-    return codeType == 0 || codeType == 1 || codeType == 2 || codeType == 6;
+    const CodeTypeRules* rules = CodeTypeRulesOf(codeType);
+    return rules && rules->retriesEmptyBody;
 }
 
-bool retriesEccFailure(uint8_t codeType) { return retriesEmptyBody(codeType) || codeType == 7; }
+bool retriesEccFailure(uint8_t codeType) {
+    const CodeTypeRules* rules = CodeTypeRulesOf(codeType);
+    return rules && rules->retriesEccFailure;
+}
 
 }  // namespace
 
