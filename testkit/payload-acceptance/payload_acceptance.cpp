@@ -28,7 +28,6 @@
 #include "GlobalDefinitions.h"
 #include "LogUtil.h"
 #include "ParseTagExecute.h"
-#include "PayloadArchive.h"
 #include "RecordingMainView.h"
 #include "picture_run.h"
 
@@ -217,10 +216,7 @@ int main(int argc, char** argv) {
         } else if (source.at(0) == "disk") {
             const fs::path file = user / source.at(1);
             fs::copy_file(fixtures / "disk" / source.at(1), file);
-            if (file.extension() == ".qubs")
-                payload::ParserFile2DQUBSZip(context, file);
-            else if (!payload::OpenDocumentFile(context, file))
-                outcome = "not a document file";
+            if (!payload::OpenDocumentFile(context, file)) outcome = "not a document file";
         } else {
             throw std::runtime_error("unknown source " + row.source);
         }
