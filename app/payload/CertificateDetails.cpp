@@ -40,10 +40,12 @@ std::string ReadDetail(const std::string& envelope, char letter, int signer, siz
 
 // The text of a name part: from after the key to its end mark or the end of the key's line,
 // whichever comes first; the key, the value and the first character of what ended it are then
-// taken out of the working copy.
-std::string TakeNamePart(std::string& text, std::string_view key, std::string_view endMark) {
+// taken out of the working copy. The key counts only before the first occurrence of passEnd,
+// so that a part missing from the issuer's name is not taken from the subject's.
+std::string TakeNamePart(std::string& text, std::string_view key, std::string_view endMark,
+                         std::string_view passEnd) {
     const size_t at = text.find(key);
-    if (at == std::string::npos) return {};
+    if (at == std::string::npos || at > text.find(passEnd)) return {};
     const size_t from = at + key.size();
     const size_t end = std::min(text.find(endMark, from), text.find('\n', from));
     if (end == std::string::npos) return {};
@@ -149,22 +151,26 @@ PrintValues TakePrintValues(std::string_view print) {
     values.version = Trim(AfterLabel(print, "Version:").substr(0, 2));
     values.algorithm = Trim(std::string_view(AfterLabel(print, "Signature Algorithm:")).substr(0, 24));
 
+    // The print writes the issuer's name before "Validity" and the subject's before its public
+    // key; each pass takes its parts in order and consumes them.
     std::string s(print);
-    values.issuerC = TakeNamePart(s, "C=", ",");
-    TakeNamePart(s, "ST=", ",");
-    TakeNamePart(s, "L=", ",");
-    values.issuerO = TakeNamePart(s, "O=", ",");
-    values.issuerOU = TakeNamePart(s, "OU=", ",");
-    values.issuerCN = TakeNamePart(s, "CN=", "Validity");
+    constexpr std::string_view kIssuerEnd = "Validity";
+    values.issuerC = TakeNamePart(s, "C=", ",", kIssuerEnd);
+    TakeNamePart(s, "ST=", ",", kIssuerEnd);
+    TakeNamePart(s, "L=", ",", kIssuerEnd);
+    values.issuerO = TakeNamePart(s, "O=", ",", kIssuerEnd);
+    values.issuerOU = TakeNamePart(s, "OU=", ",", kIssuerEnd);
+    values.issuerCN = TakeNamePart(s, "CN=", kIssuerEnd, kIssuerEnd);
 
-    values.subjectC = TakeNamePart(s, "C=", ",");
-    TakeNamePart(s, "ST=", ",");
-    TakeNamePart(s, "L=", ",");
-    values.subjectO = TakeNamePart(s, "O=", ",");
-    values.subjectCN = TakeNamePart(s, "CN=", ",");
-    values.subjectOU = TakeNamePart(s, "OU=", ",");
-    values.subjectGN = TakeNamePart(s, "GN=", ",");
-    values.subjectSN = TakeNamePart(s, "SN=", "Subject Public Key Info:");
+    constexpr std::string_view kSubjectEnd = "Subject Public Key Info:";
+    values.subjectC = TakeNamePart(s, "C=", ",", kSubjectEnd);
+    TakeNamePart(s, "ST=", ",", kSubjectEnd);
+    TakeNamePart(s, "L=", ",", kSubjectEnd);
+    values.subjectO = TakeNamePart(s, "O=", ",", kSubjectEnd);
+    values.subjectCN = TakeNamePart(s, "CN=", ",", kSubjectEnd);
+    values.subjectOU = TakeNamePart(s, "OU=", ",", kSubjectEnd);
+    values.subjectGN = TakeNamePart(s, "GN=", ",", kSubjectEnd);
+    values.subjectSN = TakeNamePart(s, "SN=", kSubjectEnd, kSubjectEnd);
     return values;
 }
 

@@ -155,6 +155,7 @@ bool VerifySigner(MainView& view, const fs::path& envelope, const std::string& c
     int rc = kx_PKCS7_full_verification(path.c_str(), caBundle.c_str(), i, 1, 1);
     const int status = kx_cert_last_status();
     const int timeValidity = kx_cert_last_timeval();
+    const bool otherFindings = kx_cert_last_glitches() == 1;
     if (status == -1) {
         LogEnvelopeError(view);
         passed = false;
@@ -162,13 +163,16 @@ bool VerifySigner(MainView& view, const fs::path& envelope, const std::string& c
     }
     LogChainStatus(view, status, i, values);
     LogTimeValidity(view, timeValidity);
+    if (otherFindings) view.ScriviLog(Text(view, MessageTable::Warnings, 0), false);
 
     cades = IsCAdESSignature(envelope, 0);
     if (!cades && KX_Verify_File(path.c_str()) != 0) rc = -1;
 
-    // A certificate that is not valid yet cannot have made a signature anyone may rely on; an
-    // expired one may have been valid when it signed, and is only reported.
-    passed = rc == 0 && status == 0 && timeValidity != kNotYetValid;
+    // A certificate that is not valid yet cannot have made a signature anyone may rely on, nor
+    // one whose chain check met a finding the check let pass (an unknown critical extension, a
+    // name outside the issuer's constraints); an expired one may have been valid when it
+    // signed, and is only reported.
+    passed = rc == 0 && status == 0 && timeValidity != kNotYetValid && !otherFindings;
     if (passed)
         view.ScriviLog(Text(view, MessageTable::Info, 0), true);
     else

@@ -107,6 +107,8 @@ void CheckWhatInsideTag(PayloadContext& context, decoding::MemoryStream& stream)
     shell::MainView& view = context.view();
     view.TickLastLogLine();
     shell::ShowOnlyPages(view, {shell::kPageLog});
+    // The page shown is also the one displayed, not a hidden page that was selected before.
+    view.SelectPage(shell::kPageLog);
 
     const HandlerChoice choice = ChooseHandler(context.InfoCli, context.CodApp);
     if (choice.handler == PayloadHandler::GenericSigned) {

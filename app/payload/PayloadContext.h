@@ -12,6 +12,7 @@
 
 #include "EnvelopeVerification.h"
 #include "MainView.h"
+#include "SiblingPrograms.h"
 
 namespace vexel::decoding {
 struct MemoryStream;
@@ -69,6 +70,7 @@ struct PayloadContext {
     // What envelopes and CA lists are checked against (pins, clock).
     EnvelopeTrust Trust;
     RsaKeyFiles RsaKeys = BuiltInRsaKeyFiles();
+    SiblingPins Siblings = BuiltInSiblingPins();
     ArchiveHandler HandleArchive;
 
     shell::MainView& view() const { return *View; }

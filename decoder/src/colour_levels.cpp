@@ -56,7 +56,7 @@ int rgbSaturate(uint8_t* rgb, int count) {
     if (!rgb) return 1;
     if (count <= 0) return 2;
     constexpr double k = 2.5;
-    parallelFor(count, [&](int64_t i) {
+    parallelFor(count, 16, [&](int64_t i) {
         uint8_t* p = rgb + 3 * i;
         // The squares are taken in integers: that keeps a grey pixel exactly grey.
         const int r = p[0], g = p[1], b = p[2];

@@ -10,6 +10,7 @@
 
 #include "correlation_kernels.h"
 #include "correlation_wide.h"
+#include "parallel.h"
 
 // How the window sums are formed without visiting every template pixel:
 //   sum t*(p - m) = sum (T - base)*p + (base - mean_t)*S - m*Tw
@@ -264,6 +265,9 @@ void correlateTile(const TemplateTerms& terms, const uint8_t* image, int cols, T
 // rows in cache; tiles write only their own output, so any share-out gives the same bytes.
 constexpr int kTileRows = 256;
 constexpr int kTileColumns = 512;
+// The work of one tile in the units of the parallel loops (about one per window and row of the
+// template).
+int64_t tileWork(int templateRows) { return int64_t{kTileRows} * kTileColumns * templateRows; }
 
 std::vector<Tile> tilesOf(int windowRows, int windowColumns) {
     std::vector<Tile> tiles;
@@ -281,14 +285,20 @@ std::vector<Tile> tilesOf(int windowRows, int windowColumns) {
 // bytes do not depend on which thread computes a tile), so a thread held up by other work on
 // the machine does not hold up the others.
 template <typename Work>
-bool forEachTile(size_t count, Work&& work) {
-    if (count == 1) {
-        work(0);
+bool forEachTile(size_t count, int64_t workPerTile, Work&& work) {
+    const int64_t tiles = static_cast<int64_t>(count);
+    const int threads =
+        static_cast<int>(std::min<int64_t>(tiles, parallelThreads(tiles * workPerTile)));
+    if (threads <= 1) {
+        try {
+            for (size_t t = 0; t < count; ++t) work(t);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
         return true;
     }
     bool outOfMemory = false;
-    const int64_t tiles = static_cast<int64_t>(count);
-#pragma omp parallel for schedule(dynamic)
+#pragma omp parallel for schedule(dynamic) num_threads(threads)
     for (int64_t t = 0; t < tiles; ++t) {
         try {
             work(static_cast<size_t>(t));
@@ -314,7 +324,7 @@ int crossCorrelateN(const uint8_t* tmpl, const uint8_t* image, uint8_t* out, int
         std::memset(out, 0, static_cast<size_t>(rows) * cols);
         if (rows - terms.w <= 0 || cols - terms.w <= 0) return 0;
         const std::vector<Tile> tiles = tilesOf(rows - terms.w, cols - terms.w);
-        const bool done = forEachTile(tiles.size(), [&](size_t t) {
+        const bool done = forEachTile(tiles.size(), tileWork(terms.w), [&](size_t t) {
             correlateTile(terms, image, cols, tiles[t], [&](int r, const kernels::WindowRow& row) {
                 kernels::rowScores(row, terms.constants,
                                    out + static_cast<size_t>(r) * cols + tiles[t].c0);
@@ -348,7 +358,7 @@ int correlationPeaks(const uint8_t* tmpl, const uint8_t* image, int rows, int co
             static_cast<float>(useProxy ? proxyFloor * proxyFloor : ncc * ncc * terms.constants.st);
 
         std::vector<std::vector<ScorePeak>> found(tiles.size());
-        const bool done = forEachTile(tiles.size(), [&](size_t t) {
+        const bool done = forEachTile(tiles.size(), tileWork(filter.w), [&](size_t t) {
             std::vector<kernels::Candidate> candidates;
             correlateTile(filter, image, cols, tiles[t], [&](int r, const kernels::WindowRow& row) {
                 candidates.clear();

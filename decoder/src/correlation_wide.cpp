@@ -72,7 +72,7 @@ int crossCorrelateWide(const uint8_t* tmpl, const uint8_t* image, uint8_t* out, 
 
     const int windowRows = rows - w, windowCols = cols - w;
     if (windowRows <= 0 || windowCols <= 0) return 0;
-    parallelFor(windowRows, [&](int64_t row) {
+    parallelFor(windowRows, int64_t{windowCols} * w * w, [&](int64_t row) {
         const int r = static_cast<int>(row);
         for (int c = 0; c < windowCols; ++c) {
             const int64_t s = box(prefix, r, c);

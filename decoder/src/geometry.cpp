@@ -88,7 +88,7 @@ int cropRGB(const uint8_t* image, int width, int height, int x0, int y0, int x1,
 void pasteIntoCanvas(const uint8_t* image, int width, int height, uint8_t* canvas, int canvasWidth,
                      int xOffset, int yOffset) {
     if (width <= 0) return;
-    parallelFor(height, [&](int64_t r) {
+    parallelFor(height, width, [&](int64_t r) {
         std::memcpy(canvas + (yOffset + r) * canvasWidth + xOffset, image + r * width, width);
     });
 }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "parallel.h"
+
 namespace vexel {
 namespace {
 
@@ -12,13 +14,16 @@ bool rectangleInside(int width, int height, int x0, int y0, int x1, int y1) {
 
 }  // namespace
 
-// Each thread counts into its own copy of the bins; the copies are added after the loop.
+// Each thread counts into its own copy of the bins; the copies are added after the loop, and
+// integer sums do not depend on their order.
 int histogram256(const uint8_t* buffer, int length, Histogram* histogram) {
     if (!buffer) return 1;
     if (!histogram) return 2;
     if (length < 2) return 3;
     uint32_t counts[256] = {};
-#pragma omp parallel for schedule(static) reduction(+ : counts[:256])
+    const int threads = parallelThreads(length);
+#pragma omp parallel for schedule(static) num_threads(threads) if (threads > 1) \
+    reduction(+ : counts[:256])
     for (int i = 0; i < length; ++i) ++counts[buffer[i]];
     std::copy(std::begin(counts), std::end(counts), histogram->begin());
     return 0;
@@ -32,7 +37,9 @@ int rectHistogram256(const uint8_t* image, int width, int height, int x0, int y0
     const int left = std::min(x0, x1), right = std::max(x0, x1);
     const int top = std::min(y0, y1), bottom = std::max(y0, y1);
     uint32_t counts[256] = {};
-#pragma omp parallel for schedule(static) reduction(+ : counts[:256])
+    const int threads = parallelThreads(int64_t{bottom - top + 1} * (right - left + 1));
+#pragma omp parallel for schedule(static) num_threads(threads) if (threads > 1) \
+    reduction(+ : counts[:256])
     for (int y = top; y <= bottom; ++y) {
         const uint8_t* row = image + static_cast<int64_t>(y) * width;
         for (int x = left; x <= right; ++x) ++counts[row[x]];

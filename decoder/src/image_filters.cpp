@@ -52,7 +52,7 @@ int kernelConvolution(const uint8_t* in, uint8_t* out, int height, int width, co
 // 3x3 and 5x5 blocks centred on c.
 int sharpen5x5(const uint8_t* in, uint8_t* out, int width, int height) {
     if (!in || !out) return 1;
-    parallelFor(height > 4 ? height - 4 : 0, [&](int64_t i) {
+    parallelFor(height > 4 ? height - 4 : 0, 4 * int64_t{width}, [&](int64_t i) {
         const int w = width;  // a local copy: byte stores may alias the captured one
         const int64_t y = i + 2;
         const uint8_t* r0 = in + (y - 2) * w;
@@ -78,7 +78,7 @@ int sharpen5x5(const uint8_t* in, uint8_t* out, int width, int height) {
 
 int smoothAverage(const uint8_t* in, uint8_t* out, int width, int height) {
     if (!in || !out) return 1;
-    parallelFor(height > 2 ? height - 2 : 0, [&](int64_t i) {
+    parallelFor(height > 2 ? height - 2 : 0, 2 * int64_t{width}, [&](int64_t i) {
         const int w = width;  // a local copy: byte stores may alias the captured one
         const int64_t y = i + 1;
         const uint8_t* r0 = in + (y - 1) * w;
@@ -107,7 +107,7 @@ int blurSeparable(const uint8_t* in, uint8_t* out, int width, int height) {
         return 1;
     }
     uint16_t* scratch = vertical.get();
-    parallelFor(height - 4, [&](int64_t i) {
+    parallelFor(height - 4, width, [&](int64_t i) {
         const int64_t w = width;  // a local copy: byte stores may alias the captured one
         const int64_t y = i + 2;
         const uint8_t* p = in + y * w;
@@ -117,7 +117,7 @@ int blurSeparable(const uint8_t* in, uint8_t* out, int width, int height) {
                                          p[x + 2 * w]);
         }
     });
-    parallelFor(height - 4, [&](int64_t i) {
+    parallelFor(height - 4, width, [&](int64_t i) {
         const int64_t w = width;  // a local copy: byte stores may alias the captured one
         const int64_t y = i + 2;
         const uint16_t* t = scratch + y * w;

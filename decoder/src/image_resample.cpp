@@ -15,7 +15,7 @@ int blockReduction(const uint8_t* in, int height, int width, uint8_t* out) {
     if (height < 2 || width < 2) return 3;
     const int outHeight = height / F;
     const int outWidth = width / F;
-    parallelFor(outHeight, [&](int64_t r) {
+    parallelFor(outHeight, int64_t{width} * F, [&](int64_t r) {
         const int64_t stride = width;  // local copies: byte stores may alias the captured ones
         const int columns = outWidth;
         uint8_t* outRow = out + r * columns;
@@ -51,7 +51,7 @@ int pixelDouble(const uint8_t* in, int height, int width, uint8_t* out) {
     if (!out) return 2;
     if (height < 2 || width < 2) return 3;
     const int64_t outWidth = 2 * static_cast<int64_t>(width);
-    parallelFor(height, [&](int64_t r) {
+    parallelFor(height, 2 * int64_t{width}, [&](int64_t r) {
         const int columns = width;  // a local copy: byte stores may alias the captured one
         const uint8_t* inRow = in + r * columns;
         uint8_t* top = out + 2 * r * outWidth;
@@ -70,7 +70,7 @@ int bilinearDouble(const uint8_t* in, int height, int width, uint8_t* out) {
     if (!out) return 2;
     if (height < 2 || width < 2) return 3;
     const int64_t outHeight = 2 * static_cast<int64_t>(height);
-    parallelFor(outHeight - 1, [&](int64_t row) {
+    parallelFor(outHeight - 1, 2 * int64_t{width}, [&](int64_t row) {
         const int w = width;  // a local copy: byte stores may alias the captured one
         const int64_t outWidth = 2 * static_cast<int64_t>(w);
         const uint8_t* a = in + (row / 2) * w;

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <span>
 #include <utility>
 #include <vector>
@@ -227,11 +228,13 @@ int findMarkers(const MarkerSearchRequest& req, MarkerSearchResult* result, int*
     MarkerSet markers{};
     int lastType = 0;
     bool onTwoThirds = false;
+    result->atHalfResolution = false;
     if (coarseSearch(quarter, req.markerType, req.flag, req.debug, &markers, &lastType)) {
         work = std::move(half);
         *resolutionCode = 4;
     } else if (coarseSearch(half, req.markerType, req.flag, req.debug, &markers, &lastType)) {
         // The markers are already in the coordinates of the full-resolution working image.
+        result->atHalfResolution = true;
     } else {
         GreyImage twoThirds, twoThirdsHalf;
         if (!resize(work, kTwoThirds, &twoThirds)) return -10;
@@ -311,6 +314,41 @@ int findMarkers(const MarkerSearchRequest& req, MarkerSearchResult* result, int*
     result->markers = markers;
     return markersInside(markers, outRows, outCols) ? 0 : 6;
 }
+
+namespace {
+
+// A successful run's outputs, kept while a retry writes over them.
+struct FirstResult {
+    MarkerSearchResult result;
+    uint8_t ambiguity = 0;
+    int symbolScale = 0;
+    std::vector<uint8_t> image, colour;
+};
+
+std::optional<FirstResult> keepResult(const MarkerSearchResult& result,
+                                      const MarkerSearchRequest& request, bool rgb,
+                                      uint8_t ambiguity) {
+    FirstResult first{result, ambiguity, libraryState().symbolScalePerMille, {}, {}};
+    const size_t bytes = static_cast<size_t>(result.rows) * result.cols * (rgb ? 3 : 1);
+    try {
+        first.image.assign(request.outImage, request.outImage + bytes);
+        if (rgb) first.colour.assign(request.outColour, request.outColour + bytes);
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
+    }
+    return first;
+}
+
+void restoreResult(const FirstResult& first, MarkerSearchResult* result,
+                   const MarkerSearchRequest& request, bool rgb, uint8_t* ambiguity) {
+    *result = first.result;
+    *ambiguity = first.ambiguity;
+    libraryState().symbolScalePerMille = first.symbolScale;
+    std::copy(first.image.begin(), first.image.end(), request.outImage);
+    if (rgb) std::copy(first.colour.begin(), first.colour.end(), request.outColour);
+}
+
+}  // namespace
 
 int findMarkersWithRetries(const MarkerSearchRequest& request, MarkerSearchResult* result,
                            uint8_t* ambiguity, int* scale) {
@@ -400,17 +438,36 @@ int findMarkersWithRetries(const MarkerSearchRequest& request, MarkerSearchResul
         code = run(raw, outRows, outBytes);
     }
 
-    if (code == 12 && scaleValue == 0) {
+    // A symbol found at half resolution but showing no orientation cross and no spacing of its
+    // scale crosses was not seen at the scale they are drawn for: printed at 3 pixels per unit,
+    // it is found there only when its quarter-resolution search failed (a blurred picture), and
+    // its crosses are too large for their template. The two-thirds copy shows it at nominal
+    // scale; when that search fails, the first result stands.
+    const bool unscaled = code == 0 && scaleValue == 0 && lastAmbiguity == 3 &&
+                          result->atHalfResolution && request.flag != 1;
+    std::optional<FirstResult> first;
+    if (unscaled) {
+        first = keepResult(*result, request, rgb, lastAmbiguity);
+        if (!first) return 11;
+    }
+
+    if ((code == 12 || unscaled) && scaleValue == 0) {
         uint8_t* raw = nullptr;
         int outBytes = 0, outRows = 0;
         const int resized = rgb ? imageResizeRGB(copyU.data(), bytesPerRow, rows, kTwoThirds, &raw,
                                                  &outBytes, &outRows)
                                 : imageResize(copyU.data(), bytesPerRow, rows, kTwoThirds, &raw,
                                               &outBytes, &outRows);
-        if (resized != 0) return 12;
-        const MallocBuffer owned(raw);
-        code = run(raw, outRows, outBytes);
-        if (code == 12) code = 13;
+        if (resized != 0 && !unscaled) return 12;
+        if (resized == 0) {
+            const MallocBuffer owned(raw);
+            code = run(raw, outRows, outBytes);
+            if (code == 12 && !unscaled) code = 13;
+        }
+        if (unscaled && (resized != 0 || code != 0)) {
+            restoreResult(*first, result, request, rgb, ambiguity);
+            code = 0;
+        }
     }
 
     *scale = libraryState().symbolScalePerMille;

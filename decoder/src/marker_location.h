@@ -26,6 +26,9 @@ struct MarkerSearchResult {
     int rows = 0;  // of the output image
     int cols = 0;
     MarkerSet markers{};
+    // The markers were found on the half-resolution copy of the picture as passed, where a
+    // symbol at its nominal scale is found.
+    bool atHalfResolution = false;
 };
 
 // One run of the search (the results of ZJ_ImageProcessFindMarkers). The scale value and the
@@ -36,7 +39,9 @@ int findMarkers(const MarkerSearchRequest& request, MarkerSearchResult* result, 
 
 // The search with its retries: a frame of paper added around a symbol touching the edge, a
 // resize of a symbol found at quarter resolution whose scale was too small, and a two-thirds
-// resize when the fine search failed without a measured scale. *scale receives the symbol
+// resize when the fine search failed without a measured scale, or when a symbol found at half
+// resolution showed neither an orientation cross nor a scale spacing (a symbol printed larger,
+// whose quarter-resolution search missed it). *scale receives the symbol
 // scale of the library when the run ends after the retries.
 int findMarkersWithRetries(const MarkerSearchRequest& request, MarkerSearchResult* result,
                            uint8_t* ambiguity, int* scale);

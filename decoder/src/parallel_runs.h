@@ -17,7 +17,7 @@ inline constexpr int64_t kPixelRun = 16384;
 template <typename Body>
 void parallelForRuns(int64_t count, Body&& body) {
     if (count <= 0) return;
-    parallelFor((count + kPixelRun - 1) / kPixelRun, [&](int64_t run) {
+    parallelFor((count + kPixelRun - 1) / kPixelRun, kPixelRun, [&](int64_t run) {
         const int64_t begin = run * kPixelRun;
         body(begin, std::min(count, begin + kPixelRun));
     });

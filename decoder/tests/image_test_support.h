@@ -7,6 +7,8 @@
 #include <random>
 #include <vector>
 
+#include "parallel.h"
+
 namespace vexel::test {
 
 inline std::vector<uint8_t> randomBytes(size_t count, uint32_t seed) {
@@ -17,12 +19,17 @@ inline std::vector<uint8_t> randomBytes(size_t count, uint32_t seed) {
     return bytes;
 }
 
+// Loops of more than one iteration are split over that many threads, whatever their size.
 class ThreadCount {
   public:
     explicit ThreadCount(int threads) : previous_(omp_get_max_threads()) {
         omp_set_num_threads(threads);
+        forceParallelLoops(threads > 1);
     }
-    ~ThreadCount() { omp_set_num_threads(previous_); }
+    ~ThreadCount() {
+        omp_set_num_threads(previous_);
+        forceParallelLoops(false);
+    }
     ThreadCount(const ThreadCount&) = delete;
     ThreadCount& operator=(const ThreadCount&) = delete;
 

@@ -147,6 +147,34 @@ TEST_F(MarkerLocation, UprightAndTurnedStampsAtEachResolution) {
     }
 }
 
+// At 3 pixels per unit a blur can hide the rings from the quarter-resolution search; the
+// half-resolution search then finds them at 1.5 times the scale its crosses are drawn for, and
+// the search goes on with the two-thirds copy, which shows the symbol at nominal scale. The
+// picture is cut from a page by the tag search, as the decoding pipeline cuts it.
+TEST_F(MarkerLocation, BlurredSymbolAtThreePixelsPerUnitComesBackAtNominalScale) {
+    const RenderedStamp stamp = kit_.render(3, "--page 300,400");
+    for (const std::string blur : {"1.1", "1.3"}) {
+        const Picture page = kit_.scan(stamp.picture, "--blur " + blur);
+        int sampling = 0, left = 0, top = 0, right = 0, bottom = 0;
+        float angle = 0;
+        ASSERT_EQ(ZJ_FindTag(page.pixels.data(), page.rows, page.cols, 1, 0, &sampling, &angle,
+                             &left, &top, &right, &bottom),
+                  0);
+        Picture cut{bottom - top, right - left, 1, {}};
+        for (int y = top; y < bottom; ++y)
+            cut.pixels.insert(cut.pixels.end(), page.pixels.begin() + int64_t{y} * page.cols + left,
+                              page.pixels.begin() + int64_t{y} * page.cols + right);
+        const Found f = findMarkers(cut);
+        const std::string what = "blur " + blur;
+        ASSERT_EQ(f.result, 0) << what << ": " << describe(f);
+        EXPECT_EQ(f.ambiguity, 0) << what;
+        EXPECT_NEAR(distance(f, 0, 1), kOutputPixelsPerUnit * stamp.widthUnits, 8)
+            << what << ": " << describe(f);
+        EXPECT_NEAR(distance(f, 0, 3), kOutputPixelsPerUnit * stamp.heightUnits, 8)
+            << what << ": " << describe(f);
+    }
+}
+
 TEST_F(MarkerLocation, ScannerArtefacts) {
     for (int pixelsPerUnit : {2, 3, 4}) {
         const RenderedStamp stamp = kit_.render(pixelsPerUnit);

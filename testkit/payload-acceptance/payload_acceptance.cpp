@@ -120,7 +120,9 @@ int main(int argc, char** argv) {
     const fs::path cert = scratch / "cert";
     const fs::path envelopes = scratch / "p7m";
     const fs::path user = scratch / "user";
-    for (const auto& folder : {work, envelopes, user, scratch / "logs"}) fs::create_directories(folder);
+    for (const auto& folder : {work, envelopes, user, scratch / "logs", scratch / "debug"})
+        fs::create_directories(folder);
+    decoding::decoderState().DebugDir = (scratch / "debug").string();
     CopyFolder(fixtures / "cert", cert);
     shell::SetLogPath(scratch / "logs");
     shell::InitLog();

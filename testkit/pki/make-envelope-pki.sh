@@ -43,6 +43,7 @@
 #   p7-impostor.der        signed by impostor
 #   p7-first-fails.der     signer infos other-signer (issuer not in the bundle), then signer
 #   p7-stops-walk.der      signer infos self-signed, then signer
+#   p7-critical-ext.der    signed by critical-ext.pem (an unknown critical extension)
 #   p7-long-serial.der     signed by long-serial.pem, issued by the intermediate with a
 #                          20-byte serial number
 set -euo pipefail
@@ -179,6 +180,7 @@ p7 p7-forged-inter.der forged-inter
 p7 p7-impostor.der impostor
 p7 p7-first-fails.der other-signer -signer signer.pem -inkey signer.key
 p7 p7-stops-walk.der self-signed -signer signer.pem -inkey signer.key
+p7 p7-critical-ext.der critical-ext
 issue long-serial "/C=IT/O=Test Company/CN=Long Serial Signer" inter-ca leaf \
   0x7EDCBA9876543210FEDCBA9876543210FEDCBA98
 p7 p7-long-serial.der long-serial

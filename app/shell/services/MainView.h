@@ -42,6 +42,11 @@ struct TTreeData {
 using TreeNode = int;
 inline constexpr TreeNode kNoTreeNode = -1;
 
+// Answers of the update-choice window.
+inline constexpr int kUpdateChoiceCancel = 0;
+inline constexpr int kUpdateChoiceDownload = 1;
+inline constexpr int kUpdateChoiceWebSite = 2;
+
 // Font colours of the message log.
 enum class LogColour { Black, Blue };
 
@@ -162,6 +167,10 @@ class MainView {
     virtual std::optional<std::filesystem::path> AskSaveFileName(const FileDialogRequest& r) = 0;
     virtual StyleSheetDialogResult AskStyleSheetAddress(const StyleSheetDialogRequest& r) = 0;
     virtual DocumentDialogResult AskDocumentAddress(const DocumentDialogRequest& r) = 0;
+
+    // The update-choice window, modal: kUpdateChoiceDownload, kUpdateChoiceWebSite, or
+    // kUpdateChoiceCancel (also when the user closes it without a button, at every showing).
+    virtual int AskUpdateChoice() = 0;
 
     // Every download of the program: true only for HTTP status 200; after false the message
     // has been shown and the partial file removed.

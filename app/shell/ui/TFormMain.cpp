@@ -56,7 +56,14 @@ void TFormMain::SetBusy(bool busy) {
           static_cast<QWidget*>(SpeedButtonAbout), static_cast<QWidget*>(CB_Source)})
         command->setEnabled(!busy);
     setAcceptDrops(!busy);
-    if (!busy && closeRequested_) QTimer::singleShot(0, this, [this] { close(); });
+    if (busy) return;
+    if (closeRequested_) {
+        QTimer::singleShot(0, this, [this] { close(); });
+    } else if (clearRequested_) {
+        QTimer::singleShot(0, this, [this] {
+            if (!busy_ && clearRequested_) RunCommand("SpeedButtonClearClick", [this] { ClearAll(); });
+        });
+    }
 }
 
 void TFormMain::ShowError(const std::string& text) {

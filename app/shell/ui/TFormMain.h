@@ -16,6 +16,7 @@
 
 #include "MainView.h"
 #include "Settings.h"
+#include "UpdateCheck.h"
 #include "vexel/bitmap/Bitmap.h"
 
 class QButtonGroup;
@@ -143,6 +144,7 @@ class TFormMain : public QMainWindow, public shell::MainView {
     std::optional<std::filesystem::path> AskSaveFileName(const shell::FileDialogRequest& r) override;
     shell::StyleSheetDialogResult AskStyleSheetAddress(const shell::StyleSheetDialogRequest& r) override;
     shell::DocumentDialogResult AskDocumentAddress(const shell::DocumentDialogRequest& r) override;
+    int AskUpdateChoice() override;
     bool DownloadSecureBlackBox(std::string_view url,
                                 const std::filesystem::path& destination) override;
     const shell::MessageTables& Messages() const override;
@@ -193,6 +195,14 @@ class TFormMain : public QMainWindow, public shell::MainView {
 
     // The message tables of a language, with the captions and hints of the window.
     void LoadLocalize(const std::string& lang);
+
+    // Network (TFormMainNetwork.cpp): the reachability of the update site through the proxy of
+    // the settings (before every download of the payload handlers and of the update check),
+    // the update check (first activation quietly, About box interactively; the result of
+    // CheckSoftwareUpdate), and one CA list's update (options dialog).
+    bool IsInternetAvailable();
+    int RunUpdateCheck(bool interactive);
+    bool UpdateCAFile(std::string_view remoteName, std::string_view localName, bool interactive);
 
     // Closes the window once any running decode has stopped (SIGTERM, SIGINT).
     void RequestClose();
@@ -251,6 +261,7 @@ class TFormMain : public QMainWindow, public shell::MainView {
     bool Decompress(std::vector<uint8_t>& payload, bool synthetic);
     void HandOver(decoding::MemoryStream& payload, bool decompressed);
     void ClearImages();
+    void ClearAll();
 
     // Picture sources and the command line (TFormMainPictureSources.cpp).
     void OpenCommandLineFile(const std::string& argument);
@@ -261,8 +272,8 @@ class TFormMain : public QMainWindow, public shell::MainView {
     QStringList ScannerSources();
     void LoadIniSelectedScanner();
 
-    // Network (TFormMainNetwork.cpp): the update check at the first activation.
-    int RunUpdateCheck(bool interactive);
+    // Network (TFormMainNetwork.cpp): what the update check works with.
+    shell::UpdateEnvironment UpdateEnvironment();
 
     // Pages and views (TFormMainPages.cpp).
     void UpdatePageDisplay();
@@ -285,6 +296,7 @@ class TFormMain : public QMainWindow, public shell::MainView {
     bool cleanedUp_ = false;
     bool busy_ = false;
     bool closeRequested_ = false;
+    bool clearRequested_ = false;
     bool decodePending_ = false;
     bool firstShow_ = true;
     int fMinWidth_ = 0;

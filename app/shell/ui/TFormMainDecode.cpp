@@ -154,6 +154,8 @@ void TFormMain::RunDriver(bool synthetic) {
         decoded = decoding::DecodeVexel(customerCode, applicationCode, decodedPayload,
                                         imageDecoder_) != 0;
     }
+    // Stopped by Clear or by closing the window: what came out is dropped without a message.
+    if (clearRequested_ || closeRequested_) return;
     if (!decoded) {
         FailureRoad(synthetic);
         return;
@@ -305,20 +307,27 @@ void TFormMain::SpeedButtonClearClick() {
     auto& s = decoderState();
     s.AbortDecoding = true;
     decodePending_ = false;
-    // During a decode Clear only stops it: what the decode uses stays until it has returned.
-    if (busy_) return;
-    RunCommand("SpeedButtonClearClick", [this] {
-        selectionRect_ = QRect();
-        settings_.savedCrop = {};
-        shell::WriteSavedCrop(settingsFile_, settings_.savedCrop);
-        ClearImages();
-        SetStatusText("");
-        ClearMessageLog();
-        ClearCertificateTree();
-        ResetDecoder();
-        decoding::ResetMultiKarvo();
-        repaint();
-    });
+    // During a decode Clear only stops it: what the decode uses stays until it has returned,
+    // and the rest of Clear follows then.
+    if (busy_) {
+        clearRequested_ = true;
+        return;
+    }
+    RunCommand("SpeedButtonClearClick", [this] { ClearAll(); });
+}
+
+void TFormMain::ClearAll() {
+    clearRequested_ = false;
+    selectionRect_ = QRect();
+    settings_.savedCrop = {};
+    shell::WriteSavedCrop(settingsFile_, settings_.savedCrop);
+    ClearImages();
+    SetStatusText("");
+    ClearMessageLog();
+    ClearCertificateTree();
+    ResetDecoder();
+    decoding::ResetMultiKarvo();
+    repaint();
 }
 
 }  // namespace vexel::ui

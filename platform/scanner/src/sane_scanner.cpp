@@ -197,8 +197,9 @@ class SaneDevice final : public ScannerDevice {
 
         std::vector<uint8_t> data;
         std::vector<SANE_Byte> block(64 * 1024);
+        // The pump runs after each block rather than before the first: a cancel then never
+        // meets a device that is still setting up its transfer.
         for (;;) {
-            if (pump && !pump()) return std::nullopt;
             SANE_Int len = 0;
             const SANE_Status status =
                 sane_read(handle_, block.data(), static_cast<SANE_Int>(block.size()), &len);
@@ -217,6 +218,7 @@ class SaneDevice final : public ScannerDevice {
                 throw ScannerError(ScannerErrorKind::BadData, "the scanned picture is too large");
             }
             data.insert(data.end(), block.begin(), block.begin() + len);
+            if (pump && !pump()) return std::nullopt;
         }
         return ScannedPicture{detail::FrameToGrey(data, layout), dpi, dpi};
     }

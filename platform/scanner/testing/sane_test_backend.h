@@ -1,9 +1,11 @@
 // SANE's own test backend as the only scanner, for one test: a private configuration folder
 // (dll.conf naming "test", test.conf with the settings given) that SANE_CONFIG_DIR names while
 // the object lives. Nothing else is probed, so no real device and no network are touched.
-// SANE reads SANE_CONFIG_DIR once per process, at its first start: use one such object per test
-// (each test runs in a process of its own) and Configure it anew for different settings.
+// SANE reads SANE_CONFIG_DIR once per process, at its first start, so the folder is one for the
+// whole process and each object writes its configuration into it anew.
 #pragma once
+
+#include <dlfcn.h>
 
 #include <fstream>
 #include <string>
@@ -19,14 +21,15 @@ class SaneTestBackend {
     // settings: lines of test.conf ("test-picture \"Grid\"", "number_of_devices 2" ...), after the
     // defaults below, so they override them.
     explicit SaneTestBackend(const std::vector<std::string>& settings = {}) {
-        std::ofstream(folder_ / "dll.conf") << "test\n";
+        KeepBackendLoaded();
+        std::ofstream(Folder() / "dll.conf", std::ios::trunc) << "test\n";
         Configure(settings);
-        environment_.Set("SANE_CONFIG_DIR", folder_.path().string());
+        environment_.Set("SANE_CONFIG_DIR", Folder().path().string());
     }
 
     // Rewrites test.conf; the test backend reads it at every start of SANE.
     void Configure(const std::vector<std::string>& settings) {
-        std::ofstream conf(folder_ / "test.conf", std::ios::trunc);
+        std::ofstream conf(Folder() / "test.conf", std::ios::trunc);
         conf << "number_of_devices 1\n"
                 "mode Gray\n"
                 "depth 8\n"
@@ -43,10 +46,24 @@ class SaneTestBackend {
     }
 
     // Names no backend at all, as on a machine without scanners.
-    void WithoutBackends() { std::ofstream(folder_ / "dll.conf", std::ios::trunc) << "\n"; }
+    void WithoutBackends() { std::ofstream(Folder() / "dll.conf", std::ios::trunc) << "\n"; }
 
   private:
-    ScratchFolder folder_;
+    // SANE unloads its backends when it stops; keeping the test backend loaded lets the leak
+    // checker of the sanitizer build name it (the backend loses a buffer of its own).
+    static void KeepBackendLoaded() {
+#ifdef VEXEL_SANE_BACKEND_DIR
+        static void* const kept =
+            ::dlopen(VEXEL_SANE_BACKEND_DIR "/libsane-test.so.1", RTLD_NOW | RTLD_NODELETE);
+        (void)kept;
+#endif
+    }
+
+    static const ScratchFolder& Folder() {
+        static const ScratchFolder folder;
+        return folder;
+    }
+
     ScopedEnvironment environment_;
 };
 

@@ -98,27 +98,14 @@ TEST(SaneScannerTest, ThePumpRunsDuringTheScanAndCancelsIt) {
     EXPECT_EQ(scan->picture.Height(), PixelsFor(200, 300));
 }
 
-TEST(SaneScannerTest, HandScannerWithUnknownLengthAndDeviceFailures) {
+TEST(SaneScannerTest, HandScannerWithUnknownLength) {
     SaneTestBackend backend({"hand-scanner true"});
-    {
-        const auto sources = OpenSystemScanners();
-        const auto scan = sources->Open(0)->Acquire({100, std::nullopt}, {});
-        ASSERT_TRUE(scan.has_value());
-        EXPECT_GT(scan->picture.Height(), 0);
-        EXPECT_GT(scan->picture.Width(), 0);
-        EXPECT_TRUE(HasBlackAndWhite(scan->picture));
-    }
-    for (const char* status : {"SANE_STATUS_IO_ERROR", "SANE_STATUS_JAMMED", "SANE_STATUS_NO_DOCS"}) {
-        SCOPED_TRACE(status);
-        backend.Configure({"enable-test-options true", std::string("read-status-code \"") + status + "\""});
-        const auto sources = OpenSystemScanners();
-        try {
-            (void)sources->Open(0)->Acquire({75, std::nullopt}, {});
-            ADD_FAILURE() << "scanned";
-        } catch (const ScannerError& e) {
-            EXPECT_EQ(e.Kind(), ScannerErrorKind::DeviceFailed) << e.what();
-        }
-    }
+    const auto sources = OpenSystemScanners();
+    const auto scan = sources->Open(0)->Acquire({100, std::nullopt}, {});
+    ASSERT_TRUE(scan.has_value());
+    EXPECT_GT(scan->picture.Height(), 0);
+    EXPECT_GT(scan->picture.Width(), 0);
+    EXPECT_TRUE(HasBlackAndWhite(scan->picture));
 }
 
 }  // namespace

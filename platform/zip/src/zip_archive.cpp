@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <random>
 
@@ -182,8 +183,12 @@ std::optional<fs::path> ConfinedEntryPath(const fs::path& target, std::string_vi
     return target / relative;
 }
 
-ExtractReport ExtractAll(const fs::path& archive, const fs::path& target,
-                         const ExtractLimits& limits) {
+namespace {
+
+// Unpacks the confined entries that selected accepts (every entry when it is empty).
+ExtractReport ExtractSelected(const fs::path& archive, const fs::path& target,
+                              const ExtractLimits& limits,
+                              const std::function<bool(const ZipEntry&)>& selected) {
     ArchiveHandle handle = OpenForReading(archive);
     const std::vector<ZipEntry> entries = ReadEntries(handle.get());
     if (!WithinLimits(entries, limits))
@@ -197,6 +202,7 @@ ExtractReport ExtractAll(const fs::path& archive, const fs::path& target,
     std::uint64_t budget = limits.maxTotalBytes;
     for (size_t i = 0; i < entries.size(); ++i) {
         const ZipEntry& entry = entries[i];
+        if (selected && !selected(entry)) continue;
         const auto destination = ConfinedEntryPath(root, entry.name);
         if (!destination || entry.isSymlink) {
             report.skipped.push_back(entry.name);
@@ -216,6 +222,19 @@ ExtractReport ExtractAll(const fs::path& archive, const fs::path& target,
         report.written.push_back(*destination);
     }
     return report;
+}
+
+}  // namespace
+
+ExtractReport ExtractAll(const fs::path& archive, const fs::path& target,
+                         const ExtractLimits& limits) {
+    return ExtractSelected(archive, target, limits, {});
+}
+
+ExtractReport ExtractEntry(const fs::path& archive, const fs::path& target,
+                           std::string_view entryName, const ExtractLimits& limits) {
+    return ExtractSelected(archive, target, limits,
+                           [entryName](const ZipEntry& entry) { return entry.name == entryName; });
 }
 
 void CreateArchive(const fs::path& archive, const std::vector<ArchiveMember>& members,

@@ -260,6 +260,11 @@ DocumentDialogResult RecordingMainView::AskDocumentAddress(const DocumentDialogR
     return TakeFront(documentAnswers, cancelled);
 }
 
+int RecordingMainView::AskUpdateChoice() {
+    Record("AskUpdateChoice");
+    return TakeFront(updateChoices, kUpdateChoiceCancel);
+}
+
 bool RecordingMainView::DownloadSecureBlackBox(std::string_view url,
                                                const std::filesystem::path& destination) {
     downloads.emplace_back(std::string(url), destination);

@@ -80,6 +80,7 @@ class RecordingMainView : public MainView {
     std::optional<std::filesystem::path> AskSaveFileName(const FileDialogRequest& r) override;
     StyleSheetDialogResult AskStyleSheetAddress(const StyleSheetDialogRequest& r) override;
     DocumentDialogResult AskDocumentAddress(const DocumentDialogRequest& r) override;
+    int AskUpdateChoice() override;
     bool DownloadSecureBlackBox(std::string_view url,
                                 const std::filesystem::path& destination) override;
     const MessageTables& Messages() const override;
@@ -91,6 +92,7 @@ class RecordingMainView : public MainView {
     std::deque<std::optional<std::filesystem::path>> saveAnswers;
     std::deque<StyleSheetDialogResult> styleSheetAnswers;
     std::deque<DocumentDialogResult> documentAnswers;
+    std::deque<int> updateChoices;
     // Runs the download; returns its result. Unset: every download fails.
     std::function<bool(std::string_view url, const std::filesystem::path& destination)> downloader;
     // Runs inside every ProcessMessages, to play a command that arrives meanwhile.

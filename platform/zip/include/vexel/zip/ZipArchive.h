@@ -61,6 +61,11 @@ struct ExtractReport {
 ExtractReport ExtractAll(const std::filesystem::path& archive, const std::filesystem::path& target,
                          const ExtractLimits& limits = {});
 
+// The same for the entries stored under exactly entryName only; the caps apply to the whole
+// archive. An archive without such an entry writes nothing.
+ExtractReport ExtractEntry(const std::filesystem::path& archive, const std::filesystem::path& target,
+                           std::string_view entryName, const ExtractLimits& limits = {});
+
 struct ArchiveMember {
     std::string name;             // stored name, "/" between folders
     std::filesystem::path source;  // the file whose content is stored
