@@ -15,15 +15,18 @@
 #include <vector>
 
 #include "MainView.h"
+#include "ScanLayout.h"
 #include "Settings.h"
 #include "UpdateCheck.h"
 #include "vexel/bitmap/Bitmap.h"
+#include "vexel/scanner/Scanner.h"
 
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QLabel;
+class QMouseEvent;
 class QLineEdit;
 class QListWidget;
 class QPlainTextEdit;
@@ -43,6 +46,10 @@ class QTreeWidgetItem;
 
 namespace vexel::decoding {
 struct MemoryStream;
+}
+
+namespace vexel::platform {
+class PdfImages;
 }
 
 namespace vexel::ui {
@@ -203,8 +210,10 @@ class TFormMain : public QMainWindow, public shell::MainView {
     int RunUpdateCheck(bool interactive);
     bool UpdateCAFile(std::string_view remoteName, std::string_view localName, bool interactive);
 
-    // Closes the window once any running decode has stopped (SIGTERM, SIGINT).
+    // Closes the window once any running decode has stopped (SIGTERM, SIGINT); asked during
+    // the start, the start ends first and CloseRequested() tells the entry not to go on.
     void RequestClose();
+    bool CloseRequested() const { return closeRequested_; }
 
     // The PDF shown on page 1 (none when nothing is loaded), and its current page.
     int ViewPrintPageNum() const { return viewPrintPageNum_; }
@@ -266,10 +275,31 @@ class TFormMain : public QMainWindow, public shell::MainView {
     void OpenCommandLineFile(const std::string& argument);
     bool ReadFileAndDecode(const std::filesystem::path& file);
     void DropFiles(const std::vector<std::filesystem::path>& files);
+    bool ReadPdfAndDecode(const std::filesystem::path& file);
+    bool TakePdfImage(const platform::PdfImages& pdf, int id);
+    void OpenDocumentFile(const std::filesystem::path& file);
 
     // Scanner (TFormMainScanner.cpp).
     QStringList ScannerSources();
     void LoadIniSelectedScanner();
+    friend class DecoderMouseFilter;
+    struct ScannerState;
+    enum class ScanRoad { Dialog, Region, FineRescan };
+    ScannerState& Scanner();
+    ScanRect Selection() const;
+    void SetSelection(const ScanRect& rect);
+    std::optional<platform::ScannedPicture> Acquire(const platform::ScanSettings& settings);
+    std::optional<platform::ScannedPicture> QuietAcquire(const platform::ScanSettings& settings);
+    void ShowScannerError(const platform::ScannerError& e);
+    void OnScannerImage(const platform::Bitmap& picture);
+    void DrawSelection();
+    bool DecoderMouse(QMouseEvent* event);
+    void DecodingScan(const platform::ScanSettings& settings, ScanRoad road);
+    void DecodeTwain();
+    void Decode();
+    void DecodeImage();
+    void AutomatiResearchVexel();
+    std::shared_ptr<ScannerState> scanner_;
 
     // Network (TFormMainNetwork.cpp): what the update check works with.
     shell::UpdateEnvironment UpdateEnvironment();
