@@ -228,13 +228,17 @@ cades fo-kv-wrong.xml "$p/xmlfo-kv-wrong-cades.p7m"
 printf 'raw bytes of no declared kind\n' >"$p/raw.bin"
 : >"$p/empty"
 
-# Payload archives: a script that leaves a folder behind when it runs.
-printf 'mkdir archive-ran\r\n' >start.qusc
-printf 'CONTENT-MARKER notes\n' >notes.txt
-zip -qX "$p/archive.qubs" start.qusc notes.txt
+# Payload archives: start.qusc and the files it names, stored (not deflated) by zip itself so
+# the script's marker can be tampered with inside the envelope.
+mkdir -p qubs
+printf '; CONTENT-MARKER of the script\r\nfileexist doc.txt\r\nmkdir kept\r\ncopy doc.txt kept/\r\nshow doc.rtf\r\n' >qubs/start.qusc
+cp doc.txt doc.rtf qubs/
+(cd qubs && zip -q -X -0 "$p/archive.qubs" start.qusc doc.txt doc.rtf)
 sign "$p/archive.qubs" "$p/archive.p7m"
 tamper "$p/archive.p7m" "$p/archive-tampered.p7m"
-cp "$p/archive.qubs" "$out/disk/archive.qubs"
+cp style.xsl qubs/
+(cd qubs && printf 'xslcopy style.xsl\r\ndezip package.qubs\r\nshow doc.rtf\r\n' >start.qusc &&
+  zip -q -X "$out/disk/package.qubs" start.qusc style.xsl doc.rtf)
 
 # RSA-signed payloads: the document (with bytes 0x80-0x9F kept as they are), 22 trailer bytes,
 # and the SHA-1 RSA signature of both.
