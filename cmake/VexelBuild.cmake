@@ -11,18 +11,40 @@ if(VEXEL_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
-# vexel_add_test(NAME SOURCES ... LIBS ... [LABELS ...])
-# One GoogleTest executable, its cases registered with CTest one by one.
+# The fuzzing build: every object carries libFuzzer's coverage hooks; only the fuzz targets
+# link the fuzzing engine itself (fuzz/CMakeLists.txt).
+if(VEXEL_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "VEXEL_FUZZ needs clang (libFuzzer); use the fuzz preset")
+  endif()
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
+# Shared libraries resolve every symbol when they are linked. Clang puts the sanitizer
+# runtimes into the executable only, so a sanitized shared library of clang's leaves their
+# symbols to the program that loads it.
+if(VEXEL_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  set(VEXEL_NO_UNDEFINED "")
+else()
+  set(VEXEL_NO_UNDEFINED -Wl,--no-undefined)
+endif()
+
+# vexel_add_test(NAME SOURCES ... LIBS ... [LABELS ...] [FIXTURES ...])
+# One GoogleTest executable, its cases registered with CTest one by one; FIXTURES names CTest
+# fixtures every case requires.
 function(vexel_add_test name)
   if(NOT VEXEL_TESTS)
     return()
   endif()
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS;FIXTURES" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   set(props TIMEOUT 600)
   if(T_LABELS)
     list(APPEND props LABELS "${T_LABELS}")
+  endif()
+  if(T_FIXTURES)
+    list(APPEND props FIXTURES_REQUIRED "${T_FIXTURES}")
   endif()
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}

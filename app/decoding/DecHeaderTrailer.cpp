@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "DecHeaderTool.h"
+#include "HeaderGridBound.h"
 #include "vexeldec.h"
 
 namespace vexel::decoding {
@@ -193,13 +194,6 @@ bool headerRowFits(const matrix_byte& grey, int64_t n, int pitch, int radius, in
     return s.CornerTL.x + run < static_cast<double>(grey.front().size());
 }
 
-// The marker search leaves a symbol printed down to 94 % of its size unscaled, so a grid
-// estimated from its corners can fall short by as much; a header is refused only for a grid
-// larger than the symbol could be even then.
-int64_t scaleTolerant(int32_t estimate) {
-    return TruncToInt(std::ceil(double(estimate) * 1000.0 / 940.0));
-}
-
 }  // namespace
 
 void EstimateGridSize(int32_t& Cols, int32_t& Rows) {
@@ -306,9 +300,7 @@ int Decode_Header_Trailer(const matrix_byte& Grey, const TemplateBank& Templates
         s.LastError.clear();
         Decode_Header_Decode_Header(bytes, 0, Values);
         if (s.AbortDecoding) ok = false;
-        if (s.HeaderType <= 2 && (Values.NumLines > scaleTolerant(EstRows) + 1 ||
-                                  Values.NumCols > scaleTolerant(EstCols) + 1))
-            ok = false;
+        if (ok && !HeaderGridWithinBound(Values, ScannedGridBound(EstCols, EstRows))) ok = false;
     } else {
         s.LastError = "No Header and Trailer Found";
     }

@@ -10,6 +10,7 @@
 #include "DecBody.h"
 #include "DecECCTool.h"
 #include "DecHeaderTool.h"
+#include "HeaderGridBound.h"
 #include "MainView.h"
 #include "vexel/bitmap/ImageFiles.h"
 #include "vexeldec.h"
@@ -382,6 +383,9 @@ int DecodeVexel_SynteticImg(uint16_t& CustomerCode, uint8_t& ApplicationCode, Me
     CustomerCode = v.CustomerCode;
     ApplicationCode = v.ApplicationCode;
     if (header != 0) return 1;
+    if (!HeaderGridWithinBound(v, GeneratedGridBound(s.CornerTL, s.CornerTR, s.CornerBL,
+                                                     v.CodeType)))
+        return 1;
 
     EccInit(v.NumBlocks, v.ECCBlkLen, v.Npar, v.NparEccV);
     Stream.Clear();

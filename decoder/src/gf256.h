@@ -31,7 +31,9 @@ constexpr Tables makeTables() {
     return t;
 }
 
-inline constexpr Tables kTables = makeTables();
+// Not constexpr: the product table takes more evaluation steps than clang allows a constant
+// expression by default. g++ still initialises it at compile time, clang when the library loads.
+inline const Tables kTables = makeTables();
 
 inline uint8_t multiply(uint8_t a, uint8_t b) { return kTables.product[a][b]; }
 

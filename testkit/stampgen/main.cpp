@@ -37,6 +37,8 @@ Stamp header:
   --customer N             customer code, 0 to 4095 (default 0)
   --application N          application code, 0 to 255 (default 0)
   --cols N                 body columns (default: chosen from the payload size)
+  --declare-grid L,C       write L lines and C columns into the header (1 to 4095) in place
+                           of the body's own; the body is drawn as usual (hostile stamps)
 Several stamps:
   --parts N                spread the document over N stamps (header types 0 and 6);
                            PICTURE gains -1, -2, ... before its extension
@@ -51,6 +53,8 @@ Picture:
   --page X,Y               place the picture on a white A4 page at 300 dpi with its
                            top-left corner (margin included) at pixel X,Y
   --sidecar FILE           where to write the JSON sidecar
+  --carried FILE           also write the bytes the body carries after error correction
+                           (the part header and data of a part, a compressed payload as is)
   --help                   this text
 )";
 
@@ -85,6 +89,7 @@ Arguments parse(int argc, char** argv) {
                                                       {"customer", true},
                                                       {"application", true},
                                                       {"cols", true},
+                                                      {"declare-grid", true},
                                                       {"parts", true},
                                                       {"document-id", true},
                                                       {"name", true},
@@ -94,6 +99,7 @@ Arguments parse(int argc, char** argv) {
                                                       {"quiet", true},
                                                       {"page", true},
                                                       {"sidecar", true},
+                                                      {"carried", true},
                                                       {"help", false}};
     Arguments a;
     for (int i = 1; i < argc; ++i) {
@@ -176,6 +182,13 @@ int run(int argc, char** argv) {
     so.customerCode = a.number("customer", 0);
     so.applicationCode = a.number("application", 0);
     so.cols = a.number("cols", 0);
+    if (a.has("declare-grid")) {
+        const std::string v = a.text("declare-grid");
+        const auto comma = v.find(',');
+        if (comma == std::string::npos) throw std::invalid_argument("--declare-grid takes L,C");
+        so.declaredLines = std::stoi(v.substr(0, comma));
+        so.declaredCols = std::stoi(v.substr(comma + 1));
+    }
     so.parts = a.number("parts", 1);
     so.documentId = static_cast<uint32_t>(std::stoul(a.text("document-id", "0"), nullptr, 0));
     so.documentName = a.text("name", payloadPath.filename().string());
@@ -195,6 +208,13 @@ int run(int argc, char** argv) {
         std::ofstream side(sidecarPath);
         side << j.dump(2) << '\n';
         if (!side) throw std::runtime_error("cannot write " + sidecarPath.string());
+        if (a.has("carried")) {
+            const auto carriedPath = partPath(a.text("carried"), i, stamps.size());
+            std::ofstream carried(carriedPath, std::ios::binary);
+            carried.write(reinterpret_cast<const char*>(stamps[i].payload.data()),
+                          static_cast<std::streamsize>(stamps[i].payload.size()));
+            if (!carried) throw std::runtime_error("cannot write " + carriedPath.string());
+        }
         std::cout << picturePath.string() << '\n';
     }
     return 0;

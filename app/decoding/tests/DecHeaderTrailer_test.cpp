@@ -7,6 +7,7 @@
 
 #include "DecHeaderTool.h"
 #include "GenSymb.h"
+#include "HeaderGridBound.h"
 #include "RectifiedStamp.h"
 #include "program_layout.h"
 #include "stamp_format.h"
@@ -259,7 +260,7 @@ TEST(Decode_Header_Trailer, EdgeWithoutSlopeEndsTheReading) {
         << decoderState().LastError;
 }
 
-TEST(Decode_Header_Trailer, GridLargerThanTheEstimateRefusedForHeaderTypesUpToTwo) {
+TEST(Decode_Header_Trailer, GridLargerThanTheEstimateRefusedForEveryHeaderType) {
     struct Case {
         int headerType;
         int colsLess, rowsLess;
@@ -269,7 +270,7 @@ TEST(Decode_Header_Trailer, GridLargerThanTheEstimateRefusedForHeaderTypesUpToTw
         // of its size keeps that size, so an estimate of 129 columns (129 / 0.94 = 137.2, up to
         // 138, one more to spare: 139) or 15 lines still passes; 128 columns or 14 lines do not.
         {2, 11, 0, 0}, {2, 12, 0, 1}, {2, 0, 3, 0}, {2, 0, 4, 1},
-        {0, 12, 0, 1}, {6, 12, 4, 0}, {5, 0, 4, 0},
+        {0, 12, 0, 1}, {6, 11, 3, 0}, {6, 12, 0, 1}, {5, 0, 4, 1}, {3, 12, 0, 1}, {4, 0, 4, 1},
     };
     for (const Case& c : cases) {
         RectifiedStamp r(c.headerType, 140);
@@ -277,7 +278,8 @@ TEST(Decode_Header_Trailer, GridLargerThanTheEstimateRefusedForHeaderTypesUpToTw
         EXPECT_EQ(r.read(v, r.estCols - c.colsLess, r.estRows - c.rowsLess), c.result)
             << c.headerType << " " << c.colsLess << " " << c.rowsLess;
         if (c.result == 1) {
-            EXPECT_EQ(decoderState().LastError, "");
+            EXPECT_EQ(decoderState().LastError, kHeaderGridRefused);
+            EXPECT_TRUE(decoderState().AbortDecoding);
         }
         EXPECT_EQ(decoderState().HeaderType, c.headerType);
     }

@@ -42,6 +42,14 @@ struct TTreeData {
 using TreeNode = int;
 inline constexpr TreeNode kNoTreeNode = -1;
 
+// Answers of the update-choice window.
+inline constexpr int kUpdateChoiceCancel = 0;
+inline constexpr int kUpdateChoiceDownload = 1;
+inline constexpr int kUpdateChoiceWebSite = 2;
+
+// Font colours of the message log.
+enum class LogColour { Black, Blue };
+
 enum class BoxIcon { None, Error, Warning, Information, Question };
 enum class BoxButtons { Ok, OkCancel, YesNo };
 enum class BoxAnswer { Ok, Cancel, Yes, No };
@@ -110,10 +118,17 @@ class MainView {
     // The message log of page 4: one line per call, ticked for success or progress.
     virtual void ScriviLog(std::string_view text, bool ticked) = 0;
     virtual void ClearMessageLog() = 0;
+    // The font colour of the message log lines written from now on (black at start).
+    virtual void SetMessageLogColour(LogColour colour) = 0;
+
+    // The caption of a page's tab.
+    virtual void SetPageCaption(int page, std::string_view caption) = 0;
 
     // The certificate tree under the message log; returns the new node.
     virtual TreeNode AddVSTStructure(TreeNode parent, const TTreeData& record) = 0;
     virtual void ClearCertificateTree() = 0;
+    // Expands every node of the certificate tree.
+    virtual void ExpandCertificateTree() = 0;
 
     // The document-list grid of page 10.
     virtual void SetGridSize(int columns, int rows) = 0;
@@ -133,6 +148,9 @@ class MainView {
     virtual void LoadSignedDataMemo(const std::filesystem::path& file) = 0;           // page 6
     virtual void ShowNotice(std::string_view page) = 0;  // the notice window
 
+    // The last line of the message log gets its check mark; nothing when the log is empty.
+    virtual void TickLastLogLine() = 0;
+
     // Print button and save controls.
     virtual void SetPrintEnabled(bool enabled) = 0;
     virtual void SetSaveControlsEnabled(bool enabled) = 0;
@@ -149,6 +167,10 @@ class MainView {
     virtual std::optional<std::filesystem::path> AskSaveFileName(const FileDialogRequest& r) = 0;
     virtual StyleSheetDialogResult AskStyleSheetAddress(const StyleSheetDialogRequest& r) = 0;
     virtual DocumentDialogResult AskDocumentAddress(const DocumentDialogRequest& r) = 0;
+
+    // The update-choice window, modal: kUpdateChoiceDownload, kUpdateChoiceWebSite, or
+    // kUpdateChoiceCancel (also when the user closes it without a button, at every showing).
+    virtual int AskUpdateChoice() = 0;
 
     // Every download of the program: true only for HTTP status 200; after false the message
     // has been shown and the partial file removed.

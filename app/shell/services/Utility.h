@@ -2,6 +2,7 @@
 #pragma once
 
 #include "FileRoutines.h"
+#include "InternetCheck.h"
 #include "PageRoutines.h"
 #include "Scrambler.h"
 #include "SystemRoutines.h"

@@ -205,6 +205,8 @@ EncodedStamp encodeOne(std::vector<uint8_t> payload, const StampOptions& o, bool
         require(h.unusedCapacity >= 0 && h.unusedCapacity <= 0xFFF,
                 "the body grid leaves more than 4095 bytes unused; choose fewer columns");
     }
+    if (o.declaredLines != 0) h.lines = o.declaredLines;
+    if (o.declaredCols != 0) h.cols = o.declaredCols;
     s.header = encodeHeader(h);
     s.word = headerWord(s.header);
 

@@ -33,6 +33,10 @@ struct StampOptions {
     int customerCode = 0;
     int applicationCode = 0;
     int cols = 0;  // 0: chosen from the stream size
+    // Non-zero: the grid the header declares in place of the body's own, which is drawn as
+    // usual (a hostile stamp whose header asks for more modules than the symbol holds).
+    int declaredLines = 0;
+    int declaredCols = 0;
     int parts = 1;
     uint32_t documentId = 0;  // 0: taken from the document's digest
     std::string documentName;

@@ -90,13 +90,29 @@ void RecordingMainView::SetProgress(int position) {
 }
 
 void RecordingMainView::ScriviLog(std::string_view text, bool ticked) {
-    messageLog.push_back({std::string(text), ticked});
+    messageLog.push_back({std::string(text), ticked, logColour});
     Record("ScriviLog " + Flag(ticked) + " " + std::string(text));
+}
+
+void RecordingMainView::TickLastLogLine() {
+    if (!messageLog.empty()) messageLog.back().ticked = true;
+    Record("TickLastLogLine");
 }
 
 void RecordingMainView::ClearMessageLog() {
     messageLog.clear();
     Record("ClearMessageLog");
+}
+
+void RecordingMainView::SetMessageLogColour(LogColour colour) {
+    logColour = colour;
+    Record(std::string("SetMessageLogColour ") + (colour == LogColour::Blue ? "blue" : "black"));
+}
+
+void RecordingMainView::SetPageCaption(int page, std::string_view caption) {
+    CheckPage(page);
+    pageCaptions[static_cast<size_t>(page)] = std::string(caption);
+    Record("SetPageCaption " + std::to_string(page) + " " + std::string(caption));
 }
 
 TreeNode RecordingMainView::AddVSTStructure(TreeNode parent, const TTreeData& record) {
@@ -111,6 +127,11 @@ TreeNode RecordingMainView::AddVSTStructure(TreeNode parent, const TTreeData& re
 void RecordingMainView::ClearCertificateTree() {
     certificateTree.clear();
     Record("ClearCertificateTree");
+}
+
+void RecordingMainView::ExpandCertificateTree() {
+    ++treeExpandCount;
+    Record("ExpandCertificateTree");
 }
 
 void RecordingMainView::SetGridSize(int columns, int rows) {
@@ -237,6 +258,11 @@ DocumentDialogResult RecordingMainView::AskDocumentAddress(const DocumentDialogR
     cancelled.folder = r.folder;
     cancelled.askFolder = r.askFolder;
     return TakeFront(documentAnswers, cancelled);
+}
+
+int RecordingMainView::AskUpdateChoice() {
+    Record("AskUpdateChoice");
+    return TakeFront(updateChoices, kUpdateChoiceCancel);
 }
 
 bool RecordingMainView::DownloadSecureBlackBox(std::string_view url,

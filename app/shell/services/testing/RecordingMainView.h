@@ -16,6 +16,7 @@ namespace vexel::shell::testing {
 struct LogLine {
     std::string text;
     bool ticked = false;
+    LogColour colour = LogColour::Black;
 };
 
 struct RecordedTreeNode {
@@ -49,8 +50,11 @@ class RecordingMainView : public MainView {
     void SetProgress(int position) override;
     void ScriviLog(std::string_view text, bool ticked) override;
     void ClearMessageLog() override;
+    void SetMessageLogColour(LogColour colour) override;
+    void SetPageCaption(int page, std::string_view caption) override;
     TreeNode AddVSTStructure(TreeNode parent, const TTreeData& record) override;
     void ClearCertificateTree() override;
+    void ExpandCertificateTree() override;
     void SetGridSize(int columns, int rows) override;
     int GridColumnCount() const override;
     int GridRowCount() const override;
@@ -65,6 +69,7 @@ class RecordingMainView : public MainView {
     void LoadRichEdit(const std::filesystem::path& file, bool richText) override;
     void LoadSignedDataMemo(const std::filesystem::path& file) override;
     void ShowNotice(std::string_view page) override;
+    void TickLastLogLine() override;
     void SetPrintEnabled(bool enabled) override;
     void SetSaveControlsEnabled(bool enabled) override;
     void SetSaveModeEnabled(int item, bool enabled) override;
@@ -75,6 +80,7 @@ class RecordingMainView : public MainView {
     std::optional<std::filesystem::path> AskSaveFileName(const FileDialogRequest& r) override;
     StyleSheetDialogResult AskStyleSheetAddress(const StyleSheetDialogRequest& r) override;
     DocumentDialogResult AskDocumentAddress(const DocumentDialogRequest& r) override;
+    int AskUpdateChoice() override;
     bool DownloadSecureBlackBox(std::string_view url,
                                 const std::filesystem::path& destination) override;
     const MessageTables& Messages() const override;
@@ -86,6 +92,7 @@ class RecordingMainView : public MainView {
     std::deque<std::optional<std::filesystem::path>> saveAnswers;
     std::deque<StyleSheetDialogResult> styleSheetAnswers;
     std::deque<DocumentDialogResult> documentAnswers;
+    std::deque<int> updateChoices;
     // Runs the download; returns its result. Unset: every download fails.
     std::function<bool(std::string_view url, const std::filesystem::path& destination)> downloader;
     // Runs inside every ProcessMessages, to play a command that arrives meanwhile.
@@ -103,7 +110,10 @@ class RecordingMainView : public MainView {
     std::string statusText;
     int progress = 0;
     std::vector<LogLine> messageLog;
+    LogColour logColour = LogColour::Black;
+    std::array<std::string, kPageCount> pageCaptions{};
     std::vector<RecordedTreeNode> certificateTree;
+    int treeExpandCount = 0;
     std::vector<std::vector<std::string>> grid;  // [row][column]
     std::map<int, int> gridColumnWidths;
     std::filesystem::path pdfFile;

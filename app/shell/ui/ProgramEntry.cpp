@@ -1,0 +1,71 @@
+#include "ProgramEntry.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+
+#include "GlobalDefinitions.h"
+#include "SafeWebPage.h"
+#include "SignalClose.h"
+#include "SystemRoutines.h"
+#include "TFormMain.h"
+#include "UiText.h"
+#include "vexel/system/InstanceLock.h"
+
+namespace vexel::ui {
+
+namespace {
+constexpr const char* kProgramName = "DecoderVexel";
+constexpr const char* kInstanceLockName = "DecoderVexelClient";
+}  // namespace
+
+std::string InstanceWarningText(std::string_view languageName) {
+    if (languageName == "Italiano (Italia)")
+        return "Attenzione! E'già attiva un'istanza del DecoderVexel.";
+    return "Warning! There is already an active instance of DecoderVexel.";
+}
+
+int RunProgram(int argc, char** argv) {
+    // The decoder state's start-up values.
+    decoding::decoderState();
+    shell::CreateInstanceMutex(kProgramName);
+    std::optional<platform::InstanceLock> instance;
+    bool lockFailed = false;
+    try {
+        instance = platform::InstanceLock::TryAcquire(kInstanceLockName);
+    } catch (const std::exception&) {
+        lockFailed = true;
+    }
+
+    PrepareWebEngine();
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(kProgramName);
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    if (!instance || lockFailed) {
+        const std::string text = InstanceWarningText(shell::CurrentLanguageName());
+        std::fprintf(stderr, "%s\n", text.c_str());
+        QMessageBox::warning(nullptr, kProgramName, Q(text));
+        return 1;
+    }
+
+    TFormMain::StartOptions options;
+    // Named against the folder the program was started in: the clean-up of the start changes
+    // the current folder to the work folder.
+    for (int i = 1; i < argc; ++i) {
+        std::error_code ec;
+        const std::filesystem::path absolute = std::filesystem::absolute(argv[i], ec);
+        options.arguments.push_back(ec ? std::string(argv[i]) : absolute.string());
+    }
+    TFormMain form(std::move(options));
+    QObject::connect(&form, &TFormMain::Closed, &app, &QApplication::quit, Qt::QueuedConnection);
+    SignalClose closeOnSignal([&form] { form.RequestClose(); });
+    if (!form.FormCreate()) return 1;
+    form.CreateSmallWindows();
+    form.show();
+    return app.exec();
+}
+
+}  // namespace vexel::ui

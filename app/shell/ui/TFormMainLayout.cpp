@@ -1,0 +1,431 @@
+// The main window's controls: the command bar, the page control with its eleven pages, and the
+// status bar with the progress bar.
+#include <QComboBox>
+#include <algorithm>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QTableWidget>
+#include <QTextBrowser>
+#include <QTextEdit>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <QWebEngineView>
+
+#include "PictureView.h"
+#include "SafeWebPage.h"
+#include "TFormMain.h"
+
+namespace vexel::ui {
+
+namespace {
+
+// Pages: object name and the caption of the window design.
+struct PageDesign {
+    const char* name;
+    const char* caption;
+};
+constexpr PageDesign kPages[shell::kPageCount] = {
+    {"TB_PreviewImageDecoder", "Preview"},
+    {"TB_PdfViewer", "PDF Viewer"},
+    {"TB_WebBrowserMain", "Document Viewer"},
+    {"TB_RichEdit1", "Document Viewer"},
+    {"TB_LogDecoding", "Info && Log"},
+    {"TB_DocumentViewer", "Document Viewer"},
+    {"TB_MemoSignedDoc", "Dati firmati"},
+    {"TB_HTMLViewer1", "Document Viewer"},
+    {"TB_ImageCompare", "Image Comparer"},
+    {"TB_WebBrowserAlert", "Alert"},
+    {"VerificaDoc", "VerificaDoc"},
+};
+
+QToolButton* MakeButton(QWidget* parent, const char* name, const QString& text) {
+    auto* button = new QToolButton(parent);
+    button->setObjectName(name);
+    button->setText(text);
+    button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    button->setMinimumSize(64, 40);
+    button->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
+    button->setAutoRaise(false);
+    return button;
+}
+
+QGroupBox* MakeGroup(QWidget* parent, const char* name, const QString& title) {
+    auto* group = new QGroupBox(title, parent);
+    group->setObjectName(name);
+    auto* layout = new QHBoxLayout(group);
+    layout->setContentsMargins(4, 2, 4, 4);
+    layout->setSpacing(4);
+    return group;
+}
+
+QScrollArea* MakeScroll(QWidget* parent, const char* name, QWidget* content) {
+    auto* scroll = new QScrollArea(parent);
+    scroll->setObjectName(name);
+    scroll->setWidget(content);
+    scroll->setWidgetResizable(false);
+    scroll->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    scroll->setBackgroundRole(QPalette::Dark);
+    return scroll;
+}
+
+// A sheet whose browser is made on first use, so the web engine does not start with the
+// window.
+QWidget* MakeBrowserSheet(QWidget* parent) {
+    auto* sheet = new QWidget(parent);
+    auto* layout = new QVBoxLayout(sheet);
+    layout->setContentsMargins(0, 0, 0, 0);
+    return sheet;
+}
+
+}  // namespace
+
+void TFormMain::BuildForm() {
+    setObjectName("FormMain");
+    setAcceptDrops(true);
+
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(4, 4, 4, 0);
+    layout->setSpacing(4);
+    layout->addWidget(BuildCommandBar());
+
+    auto* pageControl = new QWidget(central);
+    pageControl->setObjectName("PageControl1");
+    auto* pageLayout = new QVBoxLayout(pageControl);
+    pageLayout->setContentsMargins(0, 0, 0, 0);
+    pageLayout->setSpacing(0);
+    tabBar_ = new QTabBar(pageControl);
+    tabBar_->setObjectName("PageControl1Tabs");
+    tabBar_->setExpanding(false);
+    tabBar_->setDrawBase(true);
+    stack_ = new QStackedWidget(pageControl);
+    stack_->setObjectName("PageControl1Sheets");
+    stack_->setFrameShape(QFrame::StyledPanel);
+    pageLayout->addWidget(tabBar_);
+    pageLayout->addWidget(stack_, 1);
+    layout->addWidget(pageControl, 1);
+
+    for (int page = 0; page < shell::kPageCount; ++page) {
+        QWidget* sheet = nullptr;
+        switch (page) {
+            case shell::kPagePreview:
+                sheet = BuildPreviewPage();
+                break;
+            case shell::kPagePdf:
+                sheet = BuildPdfPage();
+                break;
+            case shell::kPageBrowser:
+                sheet = browserSheet_ = MakeBrowserSheet(stack_);
+                break;
+            case shell::kPageRichEdit: {
+                sheet = new QWidget(stack_);
+                auto* l = new QVBoxLayout(sheet);
+                l->setContentsMargins(0, 0, 0, 0);
+                RichEdit1 = new QTextEdit(sheet);
+                RichEdit1->setObjectName("RichEdit1");
+                RichEdit1->setReadOnly(true);
+                RichEdit1->setLineWrapMode(QTextEdit::WidgetWidth);
+                l->addWidget(RichEdit1);
+                break;
+            }
+            case shell::kPageLog:
+                sheet = BuildLogPage();
+                break;
+            case shell::kPageSignedData: {
+                sheet = new QWidget(stack_);
+                auto* l = new QVBoxLayout(sheet);
+                l->setContentsMargins(0, 0, 0, 0);
+                MemoSignedDoc = new QPlainTextEdit(sheet);
+                MemoSignedDoc->setObjectName("MemoSignedDoc");
+                MemoSignedDoc->setReadOnly(true);
+                l->addWidget(MemoSignedDoc);
+                break;
+            }
+            case shell::kPageHtmlViewer: {
+                sheet = new QWidget(stack_);
+                auto* l = new QVBoxLayout(sheet);
+                l->setContentsMargins(0, 0, 0, 0);
+                HTMLViewer1 = new LocalTextBrowser(sheet);
+                HTMLViewer1->setObjectName("HTMLViewer1");
+                l->addWidget(HTMLViewer1);
+                break;
+            }
+            case shell::kPageAlert:
+                sheet = alertSheet_ = MakeBrowserSheet(stack_);
+                break;
+            case shell::kPageDocumentList:
+                sheet = BuildGridPage();
+                break;
+            default:  // the empty document page and the image comparer
+                sheet = new QWidget(stack_);
+                break;
+        }
+        sheet->setObjectName(kPages[page].name);
+        sheet->setProperty("pageIndex", page);
+        pages_.push_back(sheet);
+        stack_->addWidget(sheet);
+        tabBar_->addTab(kPages[page].caption);
+    }
+    hiddenSheet_ = new QWidget(stack_);
+    hiddenSheet_->setObjectName("HiddenSheet");
+    stack_->addWidget(hiddenSheet_);
+    tabVisible_.assign(shell::kPageCount, true);
+    sheetVisible_.assign(shell::kPageCount, true);
+    connect(tabBar_, &QTabBar::tabBarClicked, this, [this](int index) {
+        if (index >= 0) SelectPage(index);
+    });
+
+    setCentralWidget(central);
+
+    StatusBarMain = new QStatusBar(this);
+    StatusBarMain->setObjectName("StatusBarMain");
+    statusPanel0_ = new QLabel(StatusBarMain);
+    statusPanel0_->setObjectName("StatusPanel0");
+    statusPanel0_->setMinimumWidth(300);
+    StatusBarMain->addWidget(statusPanel0_);
+    ProgressBarMain = new QProgressBar(StatusBarMain);
+    ProgressBarMain->setObjectName("ProgressBarMain");
+    ProgressBarMain->setRange(0, 100);
+    ProgressBarMain->setTextVisible(false);
+    ProgressBarMain->setMaximumHeight(14);
+    ProgressBarMain->hide();
+    StatusBarMain->addWidget(ProgressBarMain, 1);
+    setStatusBar(StatusBarMain);
+
+    resize(std::max(1000, central->sizeHint().width() + 8), 700);
+}
+
+QWidget* TFormMain::BuildCommandBar() {
+    auto* bar = new QWidget(this);
+    bar->setObjectName("PanelCommands");
+    auto* layout = new QHBoxLayout(bar);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+
+    GroupBoxScansioneManuale = MakeGroup(bar, "GroupBoxScansioneManuale", " Manual scan ");
+    CB_Source = new QComboBox(GroupBoxScansioneManuale);
+    CB_Source->setObjectName("CB_Source");
+    CB_Source->setMinimumWidth(160);
+    SpeedButtonPreview = MakeButton(GroupBoxScansioneManuale, "SpeedButtonPreview", "Preview");
+    SpeedButtonDecode = MakeButton(GroupBoxScansioneManuale, "SpeedButtonDecode", "Decode");
+    GroupBoxScansioneManuale->layout()->addWidget(CB_Source);
+    GroupBoxScansioneManuale->layout()->addWidget(SpeedButtonPreview);
+    GroupBoxScansioneManuale->layout()->addWidget(SpeedButtonDecode);
+
+    GroupBoxAutomatica = MakeGroup(bar, "GroupBoxAutomatica", " Autoscan ");
+    SpeedButtonAutomaticVexel = MakeButton(GroupBoxAutomatica, "SpeedButtonAutomaticVexel", "Auto");
+    GroupBoxAutomatica->layout()->addWidget(SpeedButtonAutomaticVexel);
+
+    GroupBoxLoad = MakeGroup(bar, "GroupBoxLoad", " Load files ");
+    SpeedButtonLoadImage = MakeButton(GroupBoxLoad, "SpeedButtonLoadImage", "Open");
+    SpeedButtonLoadClipboard = MakeButton(GroupBoxLoad, "SpeedButtonLoadClipboard", "Paste");
+    GroupBoxLoad->layout()->addWidget(SpeedButtonLoadImage);
+    GroupBoxLoad->layout()->addWidget(SpeedButtonLoadClipboard);
+
+    GroupBoxCancel = MakeGroup(bar, "GroupBoxCancel", " Cancel ");
+    SpeedButtonClear = MakeButton(GroupBoxCancel, "SpeedButtonClear", "Clear");
+    GroupBoxCancel->layout()->addWidget(SpeedButtonClear);
+
+    GroupBoxPrint = MakeGroup(bar, "GroupBoxPrint", " Print ");
+    SpeedButtonPrint = MakeButton(GroupBoxPrint, "SpeedButtonPrint", "Print");
+    GroupBoxPrint->layout()->addWidget(SpeedButtonPrint);
+
+    RadioGroupSaveFileInTag = new QGroupBox(" Save file.. ", bar);
+    RadioGroupSaveFileInTag->setObjectName("RadioGroupSaveFileInTag");
+    auto* saveLayout = new QHBoxLayout(RadioGroupSaveFileInTag);
+    saveLayout->setContentsMargins(4, 2, 4, 4);
+    auto* modes = new QVBoxLayout();
+    modes->setSpacing(0);
+    for (int i = 0; i < 3; ++i) {
+        auto* mode = new QRadioButton(RadioGroupSaveFileInTag);
+        mode->setObjectName(QString("SaveMode%1").arg(i));
+        saveModes_.push_back(mode);
+        modes->addWidget(mode);
+    }
+    saveLayout->addLayout(modes);
+    SpeedButtonSaveFileInTag = MakeButton(RadioGroupSaveFileInTag, "SpeedButtonSaveFileInTag", "Save");
+    saveLayout->addWidget(SpeedButtonSaveFileInTag);
+
+    GroupBoxHelpOptions = MakeGroup(bar, "GroupBoxHelpOptions", " Options/Help ");
+    SpeedButtonOptions = MakeButton(GroupBoxHelpOptions, "SpeedButtonOptions", "Options");
+    SpeedButtonHelp = MakeButton(GroupBoxHelpOptions, "SpeedButtonHelp", "Help");
+    SpeedButtonAbout = MakeButton(GroupBoxHelpOptions, "SpeedButtonAbout", "About");
+    BitBtnFacebook = MakeButton(GroupBoxHelpOptions, "BitBtnFacebook", "Share");
+    BitBtnTwitter = MakeButton(GroupBoxHelpOptions, "BitBtnTwitter", "Post");
+    for (QWidget* w : {static_cast<QWidget*>(SpeedButtonOptions), static_cast<QWidget*>(SpeedButtonHelp),
+                       static_cast<QWidget*>(SpeedButtonAbout), static_cast<QWidget*>(BitBtnFacebook),
+                       static_cast<QWidget*>(BitBtnTwitter)})
+        GroupBoxHelpOptions->layout()->addWidget(w);
+
+    auto* codes = new QVBoxLayout();
+    LB_CodCli_Form = new QLabel(bar);
+    LB_CodCli_Form->setObjectName("LB_CodCli_Form");
+    LB_CodApp_Form = new QLabel(bar);
+    LB_CodApp_Form->setObjectName("LB_CodApp_Form");
+    LB_CodCli_Form->hide();
+    LB_CodApp_Form->hide();
+    codes->addWidget(LB_CodCli_Form);
+    codes->addWidget(LB_CodApp_Form);
+
+    for (QWidget* w : {static_cast<QWidget*>(GroupBoxScansioneManuale), static_cast<QWidget*>(GroupBoxAutomatica),
+                       static_cast<QWidget*>(GroupBoxLoad), static_cast<QWidget*>(GroupBoxCancel),
+                       static_cast<QWidget*>(GroupBoxPrint), static_cast<QWidget*>(RadioGroupSaveFileInTag),
+                       static_cast<QWidget*>(GroupBoxHelpOptions)})
+        layout->addWidget(w);
+    layout->addLayout(codes);
+    layout->addStretch(1);
+
+    connect(SpeedButtonClear, &QToolButton::clicked, this, [this] { SpeedButtonClearClick(); });
+    connect(SpeedButtonLoadImage, &QToolButton::clicked, this, [this] { SpeedButtonLoadImageClick(); });
+    connect(SpeedButtonLoadClipboard, &QToolButton::clicked, this,
+            [this] { SpeedButtonLoadClipboardClick(); });
+    connect(SpeedButtonPreview, &QToolButton::clicked, this, [this] { SpeedButtonPreviewClick(); });
+    connect(SpeedButtonDecode, &QToolButton::clicked, this, [this] { SpeedButtonDecodeClick(); });
+    connect(SpeedButtonAutomaticVexel, &QToolButton::clicked, this,
+            [this] { SpeedButtonAutomaticVexelClick(); });
+    connect(SpeedButtonPrint, &QToolButton::clicked, this, [this] { SpeedButtonPrintClick(); });
+    connect(SpeedButtonSaveFileInTag, &QToolButton::clicked, this,
+            [this] { SpeedButtonSaveFileInTagClick(); });
+    connect(SpeedButtonAbout, &QToolButton::clicked, this, [this] { SpeedButtonAboutClick(); });
+    connect(SpeedButtonHelp, &QToolButton::clicked, this, [this] { SpeedButtonHelpClick(); });
+    connect(SpeedButtonOptions, &QToolButton::clicked, this, [this] { SpeedButtonOptionsClick(); });
+    connect(BitBtnFacebook, &QToolButton::clicked, this, [this] { BitBtnFacebookClick(); });
+    connect(BitBtnTwitter, &QToolButton::clicked, this, [this] { BitBtnTwitterClick(); });
+    return bar;
+}
+
+QWidget* TFormMain::BuildPreviewPage() {
+    auto* sheet = new QWidget(stack_);
+    auto* layout = new QHBoxLayout(sheet);
+    layout->setContentsMargins(0, 0, 0, 0);
+    Image_Decoder = new PictureView();
+    Image_Decoder->setObjectName("Image_Decoder");
+    Image_Decoder_Preview = new PictureView();
+    Image_Decoder_Preview->setObjectName("Image_Decoder_Preview");
+    auto* holder = new QWidget();
+    auto* holderLayout = new QVBoxLayout(holder);
+    holderLayout->setContentsMargins(0, 0, 0, 0);
+    holderLayout->addWidget(Image_Decoder_Preview);
+    holderLayout->addWidget(Image_Decoder);
+    holderLayout->setSizeConstraint(QLayout::SetFixedSize);
+    layout->addWidget(MakeScroll(sheet, "ScrollBoxPreview", holder));
+    return sheet;
+}
+
+QWidget* TFormMain::BuildPdfPage() {
+    auto* sheet = new QWidget(stack_);
+    auto* layout = new QVBoxLayout(sheet);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* tools = new QHBoxLayout();
+    ButtonPDFPrev = new QPushButton("<", sheet);
+    ButtonPDFPrev->setObjectName("ButtonPDFPrev");
+    ButtonPDFPrev->setToolTip("Previus page");
+    ButtonPDFNext = new QPushButton(">", sheet);
+    ButtonPDFNext->setObjectName("ButtonPDFNext");
+    ButtonPDFNext->setToolTip("Next page");
+    EditPageNumber = new QLineEdit(sheet);
+    EditPageNumber->setObjectName("EditPageNumber");
+    EditPageNumber->setReadOnly(true);
+    EditPageNumber->setMaximumWidth(80);
+    ComboBoxPDFZoom = new QComboBox(sheet);
+    ComboBoxPDFZoom->setObjectName("ComboBoxPDFZoom");
+    ComboBoxPDFZoom->addItems({"25%", "50%", "75%", "100%"});
+    ComboBoxPDFZoom->setCurrentIndex(1);
+    tools->addWidget(ButtonPDFPrev);
+    tools->addWidget(EditPageNumber);
+    tools->addWidget(ButtonPDFNext);
+    tools->addWidget(ComboBoxPDFZoom);
+    tools->addStretch(1);
+    layout->addLayout(tools);
+    ImagePDFViewer = new QLabel();
+    ImagePDFViewer->setObjectName("ImagePDFViewer");
+    ImagePDFViewer->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    ScrollBoxPDFViewer = MakeScroll(sheet, "ScrollBoxPDFViewer", ImagePDFViewer);
+    layout->addWidget(ScrollBoxPDFViewer, 1);
+    connect(ButtonPDFPrev, &QPushButton::clicked, this, [this] { ButtonPDFPrevClick(); });
+    connect(ButtonPDFNext, &QPushButton::clicked, this, [this] { ButtonPDFNextClick(); });
+    connect(ComboBoxPDFZoom, &QComboBox::activated, this, [this] { ComboBoxPDFZoomChange(); });
+    return sheet;
+}
+
+QWidget* TFormMain::BuildLogPage() {
+    auto* sheet = new QWidget(stack_);
+    auto* layout = new QVBoxLayout(sheet);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* splitter = new QSplitter(Qt::Vertical, sheet);
+    CheckListBoxLogMain = new QListWidget(splitter);
+    CheckListBoxLogMain->setObjectName("CheckListBoxLogMain");
+    QFont logFont("Tahoma");
+    logFont.setPixelSize(15);
+    CheckListBoxLogMain->setFont(logFont);
+    CheckListBoxLogMain->setSelectionMode(QAbstractItemView::NoSelection);
+    CheckListBoxLogMain->setFocusPolicy(Qt::NoFocus);
+    CheckListBoxLogMain->setUniformItemSizes(true);
+    VirtualStringTreeCertxX509 = new QTreeWidget(splitter);
+    VirtualStringTreeCertxX509->setObjectName("VirtualStringTreeCertxX509");
+    VirtualStringTreeCertxX509->setColumnCount(2);
+    VirtualStringTreeCertxX509->setHeaderLabels({"Campo", "Valore"});
+    VirtualStringTreeCertxX509->setColumnWidth(0, 214);
+    VirtualStringTreeCertxX509->setColumnWidth(1, 500);
+    splitter->addWidget(CheckListBoxLogMain);
+    splitter->addWidget(VirtualStringTreeCertxX509);
+    splitter->setStretchFactor(0, 3);
+    splitter->setStretchFactor(1, 2);
+    layout->addWidget(splitter);
+    return sheet;
+}
+
+QWidget* TFormMain::BuildGridPage() {
+    auto* sheet = new QWidget(stack_);
+    auto* layout = new QVBoxLayout(sheet);
+    layout->setContentsMargins(0, 0, 0, 0);
+    StringGrid1 = new QTableWidget(sheet);
+    StringGrid1->setObjectName("StringGrid1");
+    StringGrid1->setColumnCount(9);
+    StringGrid1->setRowCount(1);
+    StringGrid1->horizontalHeader()->hide();
+    StringGrid1->verticalHeader()->hide();
+    StringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    StringGrid1->setWordWrap(true);
+    layout->addWidget(StringGrid1);
+    connect(StringGrid1, &QTableWidget::cellClicked, this, [this](int row, int column) {
+        RunCommand("StringGrid1Click", [this, row, column] {
+            (void)row;
+            (void)column;
+            // The per-row verification belongs to the document-list handler.
+        });
+    });
+    return sheet;
+}
+
+QWebEngineView* TFormMain::WebBrowserMain() {
+    if (!webBrowserMain_) {
+        webBrowserMain_ = MakeSafeWebView(browserSheet_, settings_.XSLDirPath, "WebBrowserMain");
+        browserSheet_->layout()->addWidget(webBrowserMain_);
+    }
+    return webBrowserMain_;
+}
+
+QWebEngineView* TFormMain::WebBrowserAlert() {
+    if (!webBrowserAlert_) {
+        webBrowserAlert_ = MakeSafeWebView(alertSheet_, settings_.XSLDirPath, "WebBrowserAlert");
+        alertSheet_->layout()->addWidget(webBrowserAlert_);
+    }
+    return webBrowserAlert_;
+}
+
+}  // namespace vexel::ui

@@ -1,0 +1,430 @@
+// The real main window driven in this process: start-up, decodes of stamp pictures end to end,
+// Clear and closing during a decode, the page operations, the message log and the certificate
+// tree, the shortcuts and the splash.
+#include <QClipboard>
+#include <QCryptographicHash>
+#include <QGroupBox>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include "DecMultiKarvo.h"
+#include "GlobalDefinitions.h"
+#include "LogUtil.h"
+#include "vexel/bitmap/ImageFiles.h"
+#include "PageRoutines.h"
+#include "PictureView.h"
+#include "SafeWebPage.h"
+#include "ui_test_support.h"
+
+using namespace vexel;
+using namespace vexel::ui;
+using namespace vexel::ui::testing;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Sha256(const std::string& bytes) {
+    return QCryptographicHash::hash(QByteArray::fromStdString(bytes), QCryptographicHash::Sha256)
+        .toHex()
+        .toStdString();
+}
+
+std::string ExpectedPayloadSha(const std::string& sample) {
+    const std::string json = ReadWholeFile(SampleFile(sample + ".json"));
+    const auto doc = QJsonDocument::fromJson(QByteArray::fromStdString(json));
+    return doc.object()["payload"].toObject()["source_sha256"].toString().toStdString();
+}
+
+struct LogView {
+    std::vector<std::string> texts;
+    std::vector<bool> ticks;
+};
+
+LogView MessageLog(TFormMain& form) {
+    LogView view;
+    auto* list = form.findChild<QListWidget*>("CheckListBoxLogMain");
+    for (int i = 0; i < list->count(); ++i) {
+        view.texts.push_back(list->item(i)->text().toStdString());
+        view.ticks.push_back(list->item(i)->checkState() == Qt::Checked);
+    }
+    return view;
+}
+
+std::vector<int> ShownTabs(TFormMain& form) {
+    std::vector<int> shown;
+    auto* tabs = form.findChild<QTabBar*>("PageControl1Tabs");
+    for (int i = 0; i < tabs->count(); ++i)
+        if (tabs->isTabVisible(i)) shown.push_back(i);
+    return shown;
+}
+
+QWidget* DisplayedSheet(TFormMain& form) {
+    return form.findChild<QStackedWidget*>("PageControl1Sheets")->currentWidget();
+}
+
+int ErrorBoxes(const TestWindow& w) {
+    return static_cast<int>(std::count_if(w.boxes.begin(), w.boxes.end(), [](const RecordedBox& b) {
+        return b.icon == shell::BoxIcon::Error;
+    }));
+}
+
+}  // namespace
+
+class FormTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void startUp() {
+        TestProgramFolder folder;
+        fs::create_directories(folder.WorkFolder());
+        std::ofstream(folder.WorkFolder() / "temp.xml") << "left over";
+        TestWindow w(folder);
+        QVERIFY(w->FormCreate());
+        QVERIFY(w->windowTitle().startsWith("DecoderVexel : "));
+        QCOMPARE(ShownTabs(*w), std::vector<int>{0});
+        QVERIFY(!fs::exists(folder.WorkFolder() / "temp.xml"));
+        QVERIFY(!w->findChild<QToolButton*>("SpeedButtonPrint")->isEnabled());
+        QVERIFY(!w->findChild<QToolButton*>("SpeedButtonSaveFileInTag")->isEnabled());
+        // Without a scanner only files, the clipboard and dropped files are offered.
+        w->show();
+        QVERIFY(w->findChild<QToolButton*>("SpeedButtonLoadImage")->isVisible());
+        QVERIFY(!w->findChild<QToolButton*>("SpeedButtonDecode")->isVisible());
+        QTRY_COMPARE(w.boxes.size(), size_t{1});
+        QVERIFY(w.boxes[0].text.starts_with("Warning 11:"));
+        const std::string log = folder.Log();
+        QVERIFY(log.find("TFormMain.FormCreate") != std::string::npos);
+        QVERIFY(log.find("Reset Decoder :  DecodeVexel ") != std::string::npos);
+        // Never smaller than at creation.
+        QCOMPARE(w->minimumSize(), w->MinimumFormSize());
+        QVERIFY(w->MinimumFormSize().width() > 0);
+    }
+
+    void workFolderMadeOrRefused() {
+        {
+            TestProgramFolder folder;
+            QVERIFY(!fs::exists(folder.WorkFolder()));
+            TestWindow w(folder);
+            QVERIFY(w->FormCreate());
+            QVERIFY(fs::is_directory(folder.WorkFolder()));
+        }
+        {
+            // A work folder under a file cannot be made: the start says so and gives up.
+            platform::testing::ScratchFolder elsewhere;
+            std::ofstream(elsewhere.path() / "plainfile") << "x";
+            TestProgramFolder folder("Language=english.lng\n", elsewhere.path() / "plainfile" / "xsl");
+            TestWindow w(folder);
+            QVERIFY(!w->FormCreate());
+            QCOMPARE(w.boxes.size(), size_t{1});
+            QVERIFY(w.boxes[0].text.find("work folder") != std::string::npos);
+        }
+    }
+
+    void decodesStampOnTheCommandLine_data() {
+        QTest::addColumn<QString>("sample");
+        QTest::newRow("scanned road") << "printed-ht6-ct1-2px";
+        QTest::newRow("header type 1 always decompressed") << "printed-ht1-ct1";
+        QTest::newRow("generated road") << "generated-ht6-ct1";
+    }
+
+    void decodesStampOnTheCommandLine() {
+        QFETCH(QString, sample);
+        TestProgramFolder folder;
+        TestWindow w(folder, {SampleFile(sample.toStdString() + ".png").string()});
+        QVERIFY(w->FormCreate());
+        QCOMPARE(ErrorBoxes(w), 0);
+        QCOMPARE(w.handedOver.size(), size_t{1});
+        QCOMPARE(Sha256(w.handedOver[0]), ExpectedPayloadSha(sample.toStdString()));
+        const LogView log = MessageLog(*w);
+        QCOMPARE(log.texts.size(), size_t{4});
+        QCOMPARE(log.texts[0], std::string("Decoding Vexel..."));
+        QCOMPARE(log.texts[1], std::string("Decompressing tag..."));
+        QCOMPARE(log.ticks, (std::vector<bool>{true, true, true, false}));
+        QVERIFY(log.texts[3].find("195") != std::string::npos);
+        QCOMPARE(w->InfoCli(), 1);
+        QCOMPARE(w->CodApp(), 195);
+        // The message log is the only page of the document area.
+        QCOMPARE(ShownTabs(*w), std::vector<int>{shell::kPageLog});
+        QCOMPARE(DisplayedSheet(*w)->objectName(), QString("TB_LogDecoding"));
+        QVERIFY(!w->findChild<QProgressBar*>("ProgressBarMain")->isVisible());
+        QVERIFY(folder.Log().find("not handed over") != std::string::npos);
+        QVERIFY(fs::exists(shell::ScanImageLogFile()));
+    }
+
+    void multiStampDocument() {
+        TestProgramFolder folder;
+        TestWindow w(folder, {SampleFile("printed-ht6-ct1-stamp-1.png").string()});
+        QVERIFY(w->FormCreate());
+        // First part: codes kept, first line ticked, nothing handed over, no error.
+        QCOMPARE(w.handedOver.size(), size_t{0});
+        QCOMPARE(ErrorBoxes(w), 0);
+        QCOMPARE(w->CodApp(), 195);
+        const LogView first = MessageLog(*w);
+        QVERIFY(!first.ticks.empty());
+        QVERIFY(first.ticks[0]);
+        QVERIFY(!w->findChild<QProgressBar*>("ProgressBarMain")->isVisible());
+        w->SetDecoderImage(platform::LoadImageFile(SampleFile("printed-ht6-ct1-stamp-2.png")));
+        w->DecodeInFile();
+        QCOMPARE(w.handedOver.size(), size_t{1});
+        QCOMPARE(Sha256(w.handedOver[0]), ExpectedPayloadSha("printed-ht6-ct1-stamp-2"));
+    }
+
+    void failedDecodeReportsThisDecodeOnly() {
+        TestProgramFolder folder;
+        TestWindow w(folder);
+        QVERIFY(w->FormCreate());
+        w.boxes.clear();
+        decoding::decoderState().ErrorRoutine = "RoutineOfAnEarlierDecode";
+        platform::Bitmap blank(600, 120, platform::PixelFormat::Grey8);
+        w->SetDecoderImage(blank);
+        bool raised = false;
+        try {
+            w->DecodeInFile();
+        } catch (const std::exception& e) {
+            raised = true;
+            const std::string text = e.what();
+            QVERIFY(text.starts_with("Error 3: Error decoding Vexel tag."));
+            QVERIFY(text.find("RoutineOfAnEarlierDecode") == std::string::npos);
+        }
+        QVERIFY(raised);
+        // The closing steps ran and the log keeps its lines.
+        QVERIFY(!w->findChild<QProgressBar*>("ProgressBarMain")->isVisible());
+        QCOMPARE(MessageLog(*w).texts.size(), size_t{1});
+        QVERIFY(!w->Busy());
+        // The part-count switch of one acquisition does not outlive it.
+        decoding::decoderState().SuppressKarviMessage = true;
+        w->ResetDecoder();
+        QVERIFY(!decoding::decoderState().SuppressKarviMessage);
+    }
+
+    void commandsOfADecodeAreRefusedMeanwhile() {
+        TestProgramFolder folder;
+        TestWindow w(folder);
+        QVERIFY(w->FormCreate());
+        w->SetDecoderImage(platform::LoadImageFile(SampleFile("printed-ht6-ct1-2px.png")));
+        bool loadEnabledDuring = true;
+        QTimer::singleShot(0, w.form.get(), [&] {
+            loadEnabledDuring = w->findChild<QToolButton*>("SpeedButtonLoadImage")->isEnabled();
+            w->SpeedButtonLoadImageClick();
+            w->SpeedButtonLoadClipboardClick();
+        });
+        w->DecodeInFile();
+        QVERIFY(!loadEnabledDuring);
+        QVERIFY(w.openRequests.empty());
+        QCOMPARE(w.handedOver.size(), size_t{1});
+        QVERIFY(w->findChild<QToolButton*>("SpeedButtonLoadImage")->isEnabled());
+    }
+
+    void clearDuringADecode() {
+        TestProgramFolder folder;
+        TestWindow w(folder);
+        QVERIFY(w->FormCreate());
+        w->SetDecoderImage(platform::LoadImageFile(SampleFile("printed-ht6-ct1-2px.png")));
+        QTimer::singleShot(0, w.form.get(), [&] {
+            w->SpeedButtonClearClick();
+            // Only the stop: the picture stays while the decode uses it.
+            QVERIFY(!w->ImageDecoder().Empty());
+        });
+        w->DecodeInFile();
+        QCOMPARE(w.handedOver.size(), size_t{0});
+        QCOMPARE(ErrorBoxes(w), 0);
+        // The rest of Clear follows the decode.
+        QTRY_VERIFY(w->ImageDecoder().Empty());
+        QCOMPARE(w->findChild<PictureView*>("Image_Decoder")->size(), QSize(0, 0));
+        QCOMPARE(w->findChild<PictureView*>("Image_Decoder_Preview")->size(), QSize(0, 0));
+        QCOMPARE(ShownTabs(*w), std::vector<int>{0});
+        QCOMPARE(MessageLog(*w).texts.size(), size_t{0});
+    }
+
+    void closingDuringADecodeWaitsForIt() {
+        TestProgramFolder folder;
+        TestWindow w(folder);
+        QVERIFY(w->FormCreate());
+        w->show();
+        QSignalSpy closed(w.form.get(), &TFormMain::Closed);
+        w->SetDecoderImage(platform::LoadImageFile(SampleFile("printed-ht6-ct1-2px.png")));
+        QTimer::singleShot(0, w.form.get(), [&] { w->close(); });
+        w->DecodeInFile();
+        QCOMPARE(closed.count(), 0);
+        QTRY_COMPARE(closed.count(), 1);
+        const std::string log = folder.Log();
+        QVERIFY(log.rfind("TFormMain.FormClose") > log.rfind("DecodeVexel"));
+    }
+
+    void pageOperations() {
+        TestProgramFolder folder("Language=english.lng\nUseInternalHTMLViewer=1\n");
+        TestWindow w(folder);
+        QVERIFY(w->FormCreate());
+        shell::ShowOnlyPages(*w, {shell::kPageLog});
+        QCOMPARE(ShownTabs(*w), std::vector<int>{shell::kPageLog});
+        // A selected page shows even without its tab.
+        w->SetPageTabVisible(shell::kPageDocumentList, false);
+        w->SetPageSheetVisible(shell::kPageDocumentList, true);
+        w->SelectPage(shell::kPageDocumentList);
+        QCOMPARE(DisplayedSheet(*w)->objectName(), QString("VerificaDoc"));
+        QCOMPARE(w->ActivePage(), shell::kPageDocumentList);
+        // The browser page: 2 and 4 shown, 7 with the internal viewer, 2 selected, print on.
+        shell::ShowPages(*w, {0, 1, 3, 5, 6});
+        w->ShowWindowBrowserForHTML();
+        QCOMPARE(ShownTabs(*w), (std::vector<int>{2, 4, 7}));
+        QCOMPARE(w->ActivePage(), shell::kPageBrowser);
+        QCOMPARE(DisplayedSheet(*w)->objectName(), QString("TB_WebBrowserMain"));
+        QVERIFY(w->findChild<QToolButton*>("SpeedButtonPrint")->isEnabled());
+        // Out-of-range pages are refused.
+        QVERIFY(shell::ShowPages(*w, {2, 99}));
+        bool refused = false;
+        try {
+            w->SelectPage(shell::kPageCount);
+        } catch (const std::out_of_range&) {
+            refused = true;
+        }
+        QVERIFY(refused);
+        // The reset before an acquisition leaves only the preview.
+        w->ResetDecoder();
+        QCOMPARE(ShownTabs(*w), std::vector<int>{0});
+        QVERIFY(!w->findChild<QToolButton*>("SpeedButtonPrint")->isEnabled());
+    }
+
+    void messageLogAndCertificateTree() {
+        TestProgramFolder folder;
+        TestWindow w(folder);
+        QVERIFY(w->FormCreate());
+        w->ScriviLog("Envelope verified", true);
+        w->ScriviLog("Certificate expired", false);
+        const LogView log = MessageLog(*w);
+        QCOMPARE(log.texts, (std::vector<std::string>{"Envelope verified", "Certificate expired"}));
+        QCOMPARE(log.ticks, (std::vector<bool>{true, false}));
+        auto* list = w->findChild<QListWidget*>("CheckListBoxLogMain");
+        QVERIFY(!(list->item(0)->flags() & Qt::ItemIsUserCheckable));
+        QVERIFY(!(list->item(0)->flags() & Qt::ItemIsSelectable));
+
+        auto* tree = w->findChild<QTreeWidget*>("VirtualStringTreeCertxX509");
+        QCOMPARE(tree->headerItem()->text(0), QString("Campo"));
+        QCOMPARE(tree->headerItem()->text(1), QString("Valore"));
+        QCOMPARE(tree->columnWidth(0), 214);
+        QCOMPARE(tree->columnWidth(1), 500);
+        const shell::TreeNode signer = w->AddVSTStructure(shell::kNoTreeNode, {"Signer", ""});
+        w->AddVSTStructure(signer, {"Subject", "CN=Mario Rossi"});
+        w->AddVSTStructure(signer, {"Valid to", "2030-01-01"});
+        const shell::TreeNode issuer = w->AddVSTStructure(shell::kNoTreeNode, {"Issuer", ""});
+        QCOMPARE(tree->topLevelItemCount(), 2);
+        QCOMPARE(tree->topLevelItem(0)->childCount(), 2);
+        QCOMPARE(tree->topLevelItem(0)->child(0)->text(1), QString("CN=Mario Rossi"));
+        QVERIFY(tree->topLevelItem(0)->child(0)->font(0).bold());
+        QCOMPARE(tree->topLevelItem(0)->child(0)->foreground(1).color(), QColor(Qt::red));
+        QCOMPARE(tree->topLevelItem(1)->text(0), QString("Issuer"));
+        QVERIFY(issuer > signer);
+        bool refused = false;
+        try {
+            w->AddVSTStructure(42, {"x", "y"});
+        } catch (const std::out_of_range&) {
+            refused = true;
+        }
+        QVERIFY(refused);
+        w->ClearCertificateTree();
+        QCOMPARE(tree->topLevelItemCount(), 0);
+    }
+
+    void documentListGrid() {
+        TestProgramFolder folder;
+        TestWindow w(folder);
+        QVERIFY(w->FormCreate());
+        w->SetGridSize(9, 3);
+        const char* header[] = {"Stato", "Azione", "Nome File", "Hash", "HashVal", "URL", "FLAG", "", ""};
+        for (int c = 0; c < 9; ++c) w->SetGridCell(c, 0, header[c]);
+        w->SetGridCell(2, 1, "contract.pdf");
+        w->SetGridCell(6, 1, "TBV");
+        w->SetGridCell(2, 2, "annex.pdf");
+        w->SetGridCell(6, 2, "VER");
+        QCOMPARE(w->GridCell(2, 1), std::string("contract.pdf"));
+        auto* grid = w->findChild<QTableWidget*>("StringGrid1");
+        QCOMPARE(grid->rowHeight(1), 32);
+        QCOMPARE(grid->columnWidth(0), 32);
+        QVERIFY(!grid->item(1, 1)->data(Qt::DecorationRole).isNull());
+        QVERIFY(grid->item(2, 1) == nullptr || grid->item(2, 1)->data(Qt::DecorationRole).isNull());
+        QVERIFY(grid->isColumnHidden(6) && grid->isColumnHidden(7) && grid->isColumnHidden(8));
+    }
+
+    void shortcuts() {
+        TestProgramFolder folder;
+        TestWindow w(folder);
+        QVERIFY(w->FormCreate());
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.form.get()));
+        QTRY_COMPARE(w.boxes.size(), size_t{1});  // the scanner warning of the start
+        w.boxes.clear();
+        QTest::keyClick(w.form.get(), Qt::Key_O, Qt::ControlModifier);
+        QCOMPARE(w.aboutShown, 1);
+        QTest::keyClick(w.form.get(), Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(w.aboutShown, 1);
+        QTest::keyClick(w.form.get(), Qt::Key_L, Qt::ControlModifier);
+        QCOMPARE(w.openRequests.size(), size_t{1});
+        QCOMPARE(w.openRequests[0].title, std::string("Open..."));
+        QTest::keyClick(w.form.get(), Qt::Key_L, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(w.openRequests.size(), size_t{1});
+        // Ctrl with any other modifier pastes, with V or F7; an empty clipboard says so.
+        QApplication::clipboard()->clear();
+        QTest::keyClick(w.form.get(), Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
+        QTest::keyClick(w.form.get(), Qt::Key_F7, Qt::ControlModifier);
+        QCOMPARE(w.boxes.size(), size_t{2});
+        QVERIFY(w.boxes[0].text.starts_with("Warning 3:"));
+        QTest::keyClick(w.form.get(), Qt::Key_V);
+        QCOMPARE(w.boxes.size(), size_t{2});
+    }
+
+    void pasteDecodesClipboardPicture() {
+        TestProgramFolder folder;
+        TestWindow w(folder);
+        QVERIFY(w->FormCreate());
+        QImage stamp(QString::fromStdString(SampleFile("printed-ht6-ct1-2px.png").string()));
+        QVERIFY(!stamp.isNull());
+        QApplication::clipboard()->setImage(stamp);
+        w->SpeedButtonLoadClipboardClick();
+        QCOMPARE(w.handedOver.size(), size_t{1});
+        QCOMPARE(Sha256(w.handedOver[0]), ExpectedPayloadSha("printed-ht6-ct1-2px"));
+    }
+
+    void splashClosesByItself() {
+        TestProgramFolder folder;
+        TestWindow w(folder);
+        QVERIFY(w->FormCreate());
+        auto splashes = [] {
+            int visible = 0;
+            for (QWidget* widget : QApplication::topLevelWidgets())
+                if (widget->objectName() == "AboutBoxSplash" && widget->isVisible()) ++visible;
+            return visible;
+        };
+        QCOMPARE(splashes(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(splashes(), 0, 10000);
+    }
+
+    void italianTables() {
+        TestProgramFolder folder("Language=italian.lng\n");
+        TestWindow w(folder);
+        QVERIFY(w->FormCreate());
+        QCOMPARE(w->Messages().InfoList.at(3), std::string("Decodifica del karvo..."));
+        QCOMPARE(QString::fromStdString(w->LogTabCaption()),
+                 w->findChild<QTabBar*>("PageControl1Tabs")->tabText(shell::kPageLog));
+    }
+};
+
+int main(int argc, char** argv) {
+    PrepareWebEngine();
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("DecoderVexel");
+    FormTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "form_test.moc"
