@@ -210,8 +210,10 @@ class TFormMain : public QMainWindow, public shell::MainView {
     int RunUpdateCheck(bool interactive);
     bool UpdateCAFile(std::string_view remoteName, std::string_view localName, bool interactive);
 
-    // Closes the window once any running decode has stopped (SIGTERM, SIGINT).
+    // Closes the window once any running decode has stopped (SIGTERM, SIGINT); asked during
+    // the start, the start ends first and CloseRequested() tells the entry not to go on.
     void RequestClose();
+    bool CloseRequested() const { return closeRequested_; }
 
     // The PDF shown on page 1 (none when nothing is loaded), and its current page.
     int ViewPrintPageNum() const { return viewPrintPageNum_; }
