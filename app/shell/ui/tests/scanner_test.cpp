@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QTest>
 #include <QTimer>
+#include <cmath>
 #include <deque>
 
 #include "PictureView.h"
@@ -199,6 +200,35 @@ class ScannerTest : public QObject {
             w->SpeedButtonDecodeClick();
             QCOMPARE(Count(folder.Log(), "Scan at "), size_t{4});  // the preview and three scans
         }
+    }
+
+    void manualScanOfAStampPage() {
+        // Preview of a stamp page, the stamp selected on it, then scanned at the working resolution.
+        FactoryReset reset;
+        const platform::Bitmap page = platform::LoadImageFile(SampleFile("page-a4-ht6-ct1.png"));
+        auto log = std::make_shared<platform::testing::FileScannerLog>();
+        SetScannerFactory([&] { return std::make_unique<FileScannerSources>(page, 300, log); });
+        TestProgramFolder folder;
+        TestWindow w(folder);
+        QVERIFY(w->FormCreate());
+        w->show();
+        w->SpeedButtonPreviewClick();
+        QCOMPARE(w->ImageDecoder().Width(), 620);
+        // The symbol's corners (920, 1420)-(1747, 1563) on the page are (230, 355)-(437, 391) here.
+        DrawSelection(*w, QPoint(447, 401), QPoint(220, 345));
+        w.boxes.clear();
+        QElapsedTimer t;
+        t.start();
+        w->SpeedButtonDecodeClick();
+        const bool decoded = w.handedOver.size() == 1 && Sha256(w.handedOver[0]) == ExpectedPayload("page-a4-ht6-ct1");
+        qInfo("source | scanner manual decode scan (300 dpi) | page-a4-ht6-ct1, selected stamp | %s | %lld ms",
+              decoded ? "yes" : "no", (long long)t.elapsed());
+        QCOMPARE(log->scans.size(), size_t{2});
+        QCOMPARE(log->scans[1].dpi, 300);
+        QVERIFY(log->scans[1].area.has_value());
+        QVERIFY(std::abs(log->scans[1].area->left - 220 / 75.0 * 25.4) < 1e-3);  // inches in single precision
+        QVERIFY(decoded);
+        QCOMPARE(Complaints(w), std::vector<std::string>{});
     }
 
     void clearDuringAScanStopsIt() {
