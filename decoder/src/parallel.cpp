@@ -55,7 +55,7 @@ std::atomic<int64_t> lastSplitAt{INT64_MIN / 2};
 std::atomic<int> lastSplitThreads{1};
 
 int idleProcessors() {
-    static std::atomic<int64_t> sampledAt{INT64_MIN};
+    static std::atomic<int64_t> sampledAt{INT64_MIN / 2};
     static std::atomic<int> idle{1};
     const int64_t now = nowNanoseconds();
     int64_t last = sampledAt.load(std::memory_order_relaxed);
