@@ -9,6 +9,7 @@
 #include "DecHeaderTool.h"
 #include "DecSynImg.h"
 #include "GenSymb.h"
+#include "HeaderGridBound.h"
 #include "ImageProcessingVxl.h"
 #include "LogUtil.h"
 #include "MainView.h"
@@ -100,6 +101,8 @@ bool DecodeHeader(const matrix_byte& Grey) {
         if (Decode_Header_Trailer(Grey, templates, threshold, worst, estRows, estCols, 15, 16, 3, 7,
                                   s) == 0)
             return true;
+        // A header refused for its grid was read soundly; another template set reads it alike.
+        if (s.LastError == kHeaderGridRefused) return false;
     }
     return false;
 }

@@ -59,7 +59,7 @@ int idleProcessors() {
     static std::atomic<int> idle{1};
     const int64_t now = nowNanoseconds();
     int64_t last = sampledAt.load(std::memory_order_relaxed);
-    if (now - last >= kLoadSampleNanoseconds &&
+    if ((last == INT64_MIN || now - last >= kLoadSampleNanoseconds) &&
         sampledAt.compare_exchange_strong(last, now, std::memory_order_relaxed)) {
         const bool workersAwake =
             now - lastSplitAt.load(std::memory_order_relaxed) < kWorkerSpinNanoseconds;

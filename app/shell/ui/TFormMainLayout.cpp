@@ -23,8 +23,9 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
-#include <QWebEngineView>
 
+#include "DocumentList.h"
+#include "PayloadSession.h"
 #include "PictureView.h"
 #include "SafeWebPage.h"
 #include "TFormMain.h"
@@ -404,15 +405,14 @@ QWidget* TFormMain::BuildGridPage() {
     layout->addWidget(StringGrid1);
     connect(StringGrid1, &QTableWidget::cellClicked, this, [this](int row, int column) {
         RunCommand("StringGrid1Click", [this, row, column] {
-            (void)row;
-            (void)column;
-            // The per-row verification belongs to the document-list handler.
+            const bool singleCell = StringGrid1->selectionModel()->selectedIndexes().size() == 1;
+            payload::DocumentGridClick(PayloadSession(*this), column, row, singleCell);
         });
     });
     return sheet;
 }
 
-QWebEngineView* TFormMain::WebBrowserMain() {
+QWidget* TFormMain::WebBrowserMain() {
     if (!webBrowserMain_) {
         webBrowserMain_ = MakeSafeWebView(browserSheet_, settings_.XSLDirPath, "WebBrowserMain");
         browserSheet_->layout()->addWidget(webBrowserMain_);
@@ -420,7 +420,7 @@ QWebEngineView* TFormMain::WebBrowserMain() {
     return webBrowserMain_;
 }
 
-QWebEngineView* TFormMain::WebBrowserAlert() {
+QWidget* TFormMain::WebBrowserAlert() {
     if (!webBrowserAlert_) {
         webBrowserAlert_ = MakeSafeWebView(alertSheet_, settings_.XSLDirPath, "WebBrowserAlert");
         alertSheet_->layout()->addWidget(webBrowserAlert_);
