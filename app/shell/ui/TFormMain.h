@@ -202,6 +202,7 @@ class TFormMain : public QMainWindow, public shell::MainView {
 
     // The document last shown, as the payload handlers named it; the save commands work on it.
     const std::string& CurrentDocFile() const { return currentDocFile_; }
+    void SetCurrentDocFile(std::string file) { currentDocFile_ = std::move(file); }
 
     // The message tables of a language, with the captions and hints of the window.
     void LoadLocalize(const std::string& lang);

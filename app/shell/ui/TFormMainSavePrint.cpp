@@ -239,13 +239,25 @@ void TFormMain::PrintBrowser() {
     BusyScope busy(*this);
     QEventLoop wait;
     bool printed = false;
-    const auto finished = connect(view, &QWebEngineView::printFinished, &wait, [&](bool success) {
-        printed = success;
-        wait.quit();
-    });
-    view->print(&printer);
-    wait.exec();
-    disconnect(finished);
+    if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty()) {
+        // Printed to a PDF file: the engine writes it itself, its text kept as text.
+        const auto finished = connect(view, &QWebEngineView::pdfPrintingFinished, &wait,
+                                      [&](const QString&, bool success) {
+                                          printed = success;
+                                          wait.quit();
+                                      });
+        view->printToPdf(printer.outputFileName(), printer.pageLayout(), printer.pageRanges());
+        wait.exec();
+        disconnect(finished);
+    } else {
+        const auto finished = connect(view, &QWebEngineView::printFinished, &wait, [&](bool success) {
+            printed = success;
+            wait.quit();
+        });
+        view->print(&printer);
+        wait.exec();
+        disconnect(finished);
+    }
     if (!printed) throw std::runtime_error("The document could not be printed.");
 }
 
