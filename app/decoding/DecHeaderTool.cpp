@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "CodeTypes.h"
 #include "DecECCTool.h"
 #include "MainView.h"
 
@@ -94,8 +95,8 @@ std::string layoutText(const HeaderValues& v) {
 uint16_t parseType06(const std::array<uint8_t, 12>& b, const RawFields& raw, uint8_t headerType,
                      HeaderValues& v) {
     uint16_t result = kHeaderAccepted;
-    const uint8_t ct = v.CodeType;
-    if (ct != 0 && ct != 1 && ct != 6 && ct != 7) result = refuseCodeType(ct);
+    const CodeTypeRules* rules = CodeTypeRulesOf(v.CodeType);
+    if (!rules || !rules->acceptedByTypes0And6) result = refuseCodeType(v.CodeType);
 
     v.NumBlocks = raw.v + 4096 * (b[11] >> 4);
     v.SwCom = (b[9] & 0x80) == 0;
@@ -121,8 +122,9 @@ uint16_t parseType06(const std::array<uint8_t, 12>& b, const RawFields& raw, uin
 
 // Coded bytes of a body of the given grid, less the unused bytes V; may be negative.
 double capacityOf(const RawFields& raw, uint8_t codeType) {
-    const double bits = static_cast<double>(raw.lines) * raw.cols * BitsPerSymbol.at(codeType);
-    return bits / (codeType == 6 ? 9.0 : 8.0) - raw.v;
+    const CodeTypeRules& rules = kCodeTypeRules.at(codeType);
+    const double bits = static_cast<double>(raw.lines) * raw.cols * rules.capacityBits;
+    return bits / (rules.parityFlags ? 9.0 : 8.0) - raw.v;
 }
 
 bool refuseCodeTypeAbove6(uint8_t codeType) {

@@ -20,8 +20,6 @@ inline constexpr std::array<int32_t, 8> ECCBlkLenTable{0, 12, 20, 40, 60, 80, 10
 inline constexpr std::array<int32_t, 8> NparPercentTable{0, 1, 10, 20, 30, 40, 50, 0};
 inline constexpr std::array<int32_t, 8> ECCBlkLenTable6{100, 120, 140, 160, 180, 200, 220, 255};
 inline constexpr std::array<uint8_t, 8> NparTable6{10, 20, 25, 30, 35, 40, 45, 50};
-// Bits per module of code types 0..6.
-inline constexpr std::array<int32_t, 7> BitsPerSymbol{2, 3, 2, 1, 1, 3, 3};
 
 // Results of the parse: 0 nothing refused; HeaderType * 256 + 1 the header is refused;
 // CodeType * 256 + 2 the code type is refused.

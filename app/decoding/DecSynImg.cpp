@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "CodeTypes.h"
 #include "DecBody.h"
 #include "DecECCTool.h"
 #include "DecHeaderTool.h"
@@ -180,16 +181,7 @@ matrix_byte Turned(const matrix_byte& m, int64_t rows, int64_t columns, Map map)
 
 // Values packed from the grid for FileSizeCoded bytes.
 int64_t ValuesToPack(uint8_t codeType, int64_t fileSizeCoded) {
-    switch (codeType) {
-        case 0:
-        case 2:
-            return 4 * fileSizeCoded;
-        case 1:
-        case 5:
-            return 8 * TruncToInt(static_cast<double>(fileSizeCoded) / 3 + 0.9);
-        default:
-            return 3 * fileSizeCoded;
-    }
+    return LastValueIndex(codeType, fileSizeCoded);
 }
 
 // Runs on every exit of a decode, also when an error is raised.
@@ -335,29 +327,18 @@ void Decode_Body_SynteticImg(MemoryStream& Stream, MemoryStream& Flags, uint8_t 
                              int32_t FileSizeCoded, int32_t NumLines, int32_t NumCols) {
     LogEntry("Decode_Body_SynteticImg");
     DecoderState& s = decoderState();
-    uint8_t patterns = 0;
-    int64_t pitch = 3;
-    switch (CodeType) {
-        case 0:
-            patterns = 4;
-            break;
-        case 1:
-        case 5:
-        case 6:
-            patterns = 8;
-            break;
-        case 2:
-            patterns = 4, pitch = 4;
-            break;
-        default:
-            if (s.View) {
-                s.View->MessageBox(shell::BoxIcon::Error,
-                                   s.View->Text(shell::MessageTable::Errors, kErrorCodeType) + " " +
-                                       std::to_string(CodeType) + " " +
-                                       s.View->Text(shell::MessageTable::Info, kInfoNotSupported));
-            }
-            return;
+    const CodeTypeRules* rules = CodeTypeRulesOf(CodeType);
+    if (!rules || !rules->generatedRoad) {
+        if (s.View) {
+            s.View->MessageBox(shell::BoxIcon::Error,
+                               s.View->Text(shell::MessageTable::Errors, kErrorCodeType) + " " +
+                                   std::to_string(CodeType) + " " +
+                                   s.View->Text(shell::MessageTable::Info, kInfoNotSupported));
+        }
+        return;
     }
+    const auto patterns = static_cast<uint8_t>(rules->templateCount);
+    const int64_t pitch = rules->unitsPerModule;
     if (NumCols < 0 || NumLines < 0 || int64_t{NumCols} + 1 > kMaxBodyColumns) return;
 
     const int64_t columns = int64_t{NumCols} + 1, rows = int64_t{NumLines} + 1;

@@ -3,11 +3,13 @@
 #include <filesystem>
 #include <string>
 
+#include "CodeTypes.h"
 #include "DecBody.h"
 #include "DecECCTool.h"
 #include "DecHeaderTool.h"
 #include "DecSynImg.h"
 #include "GenSymb.h"
+#include "HeaderGridBound.h"
 #include "ImageProcessingVxl.h"
 #include "LogUtil.h"
 #include "MainView.h"
@@ -57,24 +59,31 @@ void saveWrongSamplingPicture(const platform::Bitmap& picture) {
 void buildBodyTemplates(int set, uint8_t codeType, TemplateBank& templates, TemplateBank& centres) {
     templates = {};
     centres = {};
-    switch (codeType) {
-        case 0:
-        case 1:
-        case 6:
-        case 7:
+    const CodeTypeRules* rules = CodeTypeRulesOf(codeType);
+    switch (rules ? rules->templates : BodyTemplates::None) {
+        case BodyTemplates::SymbolSet:
             Build_Symbols_Matrix_39C(set, templates, centres);
             break;
-        case 5:
+        case BodyTemplates::CellPatterns:
             BuildBodySymbols3x3(templates);
             break;
-        default:
-            break;  // code type 2 reads against all-zero templates; 3, 4 and 8 have none
+        case BodyTemplates::FourUnitModules:
+            BuildBodySymbols4Units(set, templates, centres);
+            break;
+        case BodyTemplates::None:
+            break;
     }
 }
 
-bool retriesEmptyBody(uint8_t codeType) { return codeType == 0 || codeType == 1 || codeType == 6; }
+bool retriesEmptyBody(uint8_t codeType) {
+    const CodeTypeRules* rules = CodeTypeRulesOf(codeType);
+    return rules && rules->retriesEmptyBody;
+}
 
-bool retriesEccFailure(uint8_t codeType) { return retriesEmptyBody(codeType) || codeType == 7; }
+bool retriesEccFailure(uint8_t codeType) {
+    const CodeTypeRules* rules = CodeTypeRulesOf(codeType);
+    return rules && rules->retriesEccFailure;
+}
 
 }  // namespace
 
@@ -92,6 +101,8 @@ bool DecodeHeader(const matrix_byte& Grey) {
         if (Decode_Header_Trailer(Grey, templates, threshold, worst, estRows, estCols, 15, 16, 3, 7,
                                   s) == 0)
             return true;
+        // A header refused for its grid was read soundly; another template set reads it alike.
+        if (s.LastError == kHeaderGridRefused) return false;
     }
     return false;
 }

@@ -275,6 +275,12 @@ void BuildBodySymbols3x3(TemplateBank& Templates) {
     }
 }
 
+void BuildBodySymbols4Units(int SetIndex, TemplateBank& Templates, TemplateBank& Centres) {
+    LogEntry("BuildBodySymbols4Units");
+    Build_Symbols_Matrix_39C(SetIndex, Templates, Centres);
+    for (int slot = kFourUnitTemplates; slot < kTemplateSlots; ++slot) clearSlot(Templates, slot);
+}
+
 void BuildSymbolTemplates(uint8_t Attempt, TemplateBank& Templates, int& Worst, int& Threshold) {
     LogEntry("BuildSymbolTemplates");
     if (Attempt == 0) {

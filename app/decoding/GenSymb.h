@@ -48,6 +48,13 @@ void BuildHeaderSymbols(TemplateBank& Templates, int& Worst, int& Threshold);
 void Build_Symbols_Matrix_39C(int SetIndex, TemplateBank& Templates, TemplateBank& Centres);
 // Body templates of CodeType 5, the same for every set.
 void BuildBodySymbols3x3(TemplateBank& Templates);
+// Body templates of CodeType 2 for set SetIndex: its modules lie 4 units (16 pixels) apart and
+// carry the 2 x 2-unit shapes of CodeType 0 in their top-left corner, so they are the first
+// four templates of the body set, the other slots background. The sampler compares 16 rows of
+// each: rows 12..15 of template t are the first four rows of template t + 1, and those of the
+// last slot (background) for the last one. Writes CentreCheck and CentreAllPoints.
+inline constexpr int kFourUnitTemplates = 4;
+void BuildBodySymbols4Units(int SetIndex, TemplateBank& Templates, TemplateBank& Centres);
 // Templates for header attempt Attempt (0..5).
 void BuildSymbolTemplates(uint8_t Attempt, TemplateBank& Templates, int& Worst, int& Threshold);
 

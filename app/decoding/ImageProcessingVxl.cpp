@@ -1,6 +1,8 @@
 #include "ImageProcessingVxl.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdlib>
 #include <filesystem>
 #include <iterator>
 #include <stdexcept>
@@ -26,7 +28,11 @@ MarkerFinder& installedMarkerFinder() {
 }
 
 constexpr int kGreyInput = 1;
+constexpr int kColourInput = 2;
 constexpr int kRingMarkers = 2;
+// Markers of the colour search further than this from those of the grey one do not describe
+// the same rectified image.
+constexpr int kColourMarkerTolerance = 2;
 // Room for the library's doubled image, also when it retries with a frame on every side.
 constexpr int64_t kOutputMargin = 100;
 
@@ -154,6 +160,49 @@ std::string LibraryErrorText(const std::exception* error) {
     return "Dll Exception";
 }
 
+namespace {
+
+bool near(IntPoint a, int x, int y) {
+    return std::abs(a.x - x) <= kColourMarkerTolerance && std::abs(a.y - y) <= kColourMarkerTolerance;
+}
+
+// The colour copy of the rectified symbol for the colour code types: the marker search of the
+// RGB picture calibrates the colour classes from the symbol's patches and gives the saturated
+// colour image, pixel for pixel beside the grey one when both searches found the same markers.
+// Empty when the colour search fails or its image does not match the grey one.
+std::vector<uint8_t> ColourCopyOfSymbol(const platform::Bitmap& Picture, MarkerFinder finder,
+                                        int rows, int columns) {
+    const DecoderState& s = decoderState();
+    platform::Bitmap rgb = Picture;
+    rgb.Convert(platform::PixelFormat::Rgb24);
+    const int width = rgb.Width();
+    const int height = rgb.Height();
+    std::vector<uint8_t> input(static_cast<size_t>(CheckedMul(CheckedMul(3, width), height)));
+    for (int y = 0; y < height; ++y) {
+        const auto line = rgb.ScanLine(y);
+        std::copy_n(line.begin(), 3 * int64_t{width}, input.begin() + 3 * int64_t{y} * width);
+    }
+    const int64_t outBytes = CheckedMul(
+        3, CheckedMul(CheckedAdd(CheckedMul(2, width), kOutputMargin),
+                      CheckedAdd(CheckedMul(2, height), kOutputMargin)));
+    std::vector<uint8_t> image(static_cast<size_t>(outBytes)), colour(static_cast<size_t>(outBytes));
+    int outRows = 0, outColumns = 0;
+    std::array<int, 8> m{};
+    uint8_t ambiguity = 0;
+    int scale = 0;
+    const int code = finder(height, width, kColourInput, kRingMarkers, 0, input.data(),
+                            image.data(), colour.data(), &outRows, &outColumns, &m[0], &m[1],
+                            &m[2], &m[3], &m[4], &m[5], &m[6], &m[7], &ambiguity, &scale);
+    if (code != 0 || outRows != rows || outColumns != columns) return {};
+    if (!near(s.MarkerTL, m[0], m[1]) || !near(s.MarkerTR, m[2], m[3]) ||
+        !near(s.MarkerBR, m[4], m[5]) || !near(s.MarkerBL, m[6], m[7]))
+        return {};
+    colour.resize(static_cast<size_t>(CheckedMul(CheckedMul(3, rows), columns)));
+    return colour;
+}
+
+}  // namespace
+
 int AdjustGray(uint8_t Mode, platform::Bitmap& Picture, matrix_byte& Grey) {
     LogEntry("AdjustGray");
     const MarkerFinder finder = installedMarkerFinder();
@@ -192,6 +241,15 @@ int AdjustGray(uint8_t Mode, platform::Bitmap& Picture, matrix_byte& Grey) {
     }
     if (rows < 0 || columns < 0 || CheckedMul(rows, columns) > static_cast<int64_t>(out.size()))
         throw std::out_of_range("AdjustGray: symbol image larger than its buffer");
+
+    s.ColourImage.clear();
+    if (s.CodeType == 7 || s.CodeType == 8) {
+        try {
+            s.ColourImage = ColourCopyOfSymbol(Picture, finder, rows, columns);
+        } catch (const std::exception& e) {
+            LogDetail(std::string("AdjustGray: no colour copy of the symbol: ") + e.what());
+        }
+    }
 
     s.GrayWidth = columns;
     s.GrayHeight = rows;

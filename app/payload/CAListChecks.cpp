@@ -78,7 +78,8 @@ bool SignerIsPinned(const fs::path& caList, std::string_view pin) {
     for (int i = 0; i < sk_X509_num(certificates); ++i) {
         const X509* cert = sk_X509_value(certificates, i);
         if (X509_NAME_cmp(X509_get_issuer_name(cert), X509_get_issuer_name(signer.get())) != 0 ||
-            ASN1_INTEGER_cmp(X509_get0_serialNumber(cert), X509_get0_serialNumber(signer.get())) != 0)
+            ASN1_INTEGER_cmp(X509_get0_serialNumber(cert), X509_get0_serialNumber(signer.get())) !=
+                0)
             continue;
         const std::optional<Sha256> other = CertificateDigest(cert);
         if (!other || !SameDigest(*other, *expected)) return false;

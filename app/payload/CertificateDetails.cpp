@@ -149,7 +149,8 @@ SignerDetails ReadSignerDetails(const std::filesystem::path& envelope, int signe
 PrintValues TakePrintValues(std::string_view print) {
     PrintValues values;
     values.version = Trim(AfterLabel(print, "Version:").substr(0, 2));
-    values.algorithm = Trim(std::string_view(AfterLabel(print, "Signature Algorithm:")).substr(0, 24));
+    values.algorithm =
+        Trim(std::string_view(AfterLabel(print, "Signature Algorithm:")).substr(0, 24));
 
     // The print writes the issuer's name before "Validity" and the subject's before its public
     // key; each pass takes its parts in order and consumes them.
@@ -186,8 +187,8 @@ void ParserCertX509(shell::MainView& view, int signer, const SignerDetails& deta
                     const PrintValues& values) {
     shell::WriteLog("Msg", shell::kLogEntry, "ParserCertX509");
     TreeBuilder tree(view);
-    const TreeNode top = tree.Add(shell::kNoTreeNode, view.Text(MessageTable::X509, 0) + " (" +
-                                                          std::to_string(signer) + ")");
+    const TreeNode top = tree.Add(
+        shell::kNoTreeNode, view.Text(MessageTable::X509, 0) + " (" + std::to_string(signer) + ")");
     tree.AddX509(top, 8, values.version);
     tree.AddX509(top, 1, details.serial);
     tree.AddX509(top, 9, values.algorithm);

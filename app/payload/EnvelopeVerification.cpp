@@ -192,16 +192,15 @@ void ExtractContent(const fs::path& envelope, const fs::path& out, bool cades) {
         KX_Decode_File(in.c_str(), to.c_str());
 }
 
-bool WriteEnvelope(const decoding::MemoryStream& stream, const fs::path& file) {
+// A stream that cannot be written leaves no file behind.
+void WriteEnvelope(const decoding::MemoryStream& stream, const fs::path& file) {
     std::error_code error;
     fs::remove(file, error);
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(stream.Bytes.data()),
               static_cast<std::streamsize>(stream.Bytes.size()));
     out.close();
-    if (out) return true;
-    fs::remove(file, error);
-    return false;
+    if (!out) fs::remove(file, error);
 }
 
 }  // namespace
@@ -251,19 +250,17 @@ bool VerifyPKCS7(MainView& view, const fs::path& envelope, const fs::path& caBun
 }
 
 SignedPayloadResult VerifySignedPayload(MainView& view, const EnvelopeFolders& folders,
-                                        const decoding::MemoryStream& stream,
-                                        std::string_view name, std::string& currentDocFile,
-                                        const EnvelopeTrust& trust) {
+                                        const decoding::MemoryStream& stream, std::string_view name,
+                                        std::string& currentDocFile, const EnvelopeTrust& trust) {
     shell::WriteLog("Msg", shell::kLogEntry, "VerifySignedPayload");
     const fs::path envelope = folders.envelopeFolder + std::string(name) + ".p7m";
-    // A stream that cannot be written leaves no file, and the verification below fails.
+    // An envelope that could not be written is missing, and its verification below fails.
     WriteEnvelope(stream, envelope);
     currentDocFile = envelope.string();
 
     const fs::path caList = folders.certFolder / kQualifiedCaList;
     if (!CheckCAFilePKCS7(view, caList, trust.pins.qualified)) return kSignedPayloadCaListFailed;
-    if (VerifyPKCS7(view, envelope, CaListPemFile(caList), folders.workFolder / name,
-                    trust.clock))
+    if (VerifyPKCS7(view, envelope, CaListPemFile(caList), folders.workFolder / name, trust.clock))
         return kSignedPayloadVerified;
     ShowLogSelectPdfPage(view);
     return kSignedPayloadNotVerified;

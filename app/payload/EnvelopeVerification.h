@@ -50,8 +50,8 @@ enum SignedPayloadResult : int {
 // verifies the envelope against it, its content going to workFolder / name. When the envelope
 // does not verify, the Message Log page is shown with the PDF page selected.
 SignedPayloadResult VerifySignedPayload(shell::MainView& view, const EnvelopeFolders& folders,
-                                        const decoding::MemoryStream& stream,
-                                        std::string_view name, std::string& currentDocFile,
+                                        const decoding::MemoryStream& stream, std::string_view name,
+                                        std::string& currentDocFile,
                                         const EnvelopeTrust& trust = {});
 
 // Verifies every signer of the envelope against the CA bundle (a PEM file), with the Message

@@ -13,6 +13,7 @@
 #include "LogUtil.h"
 #include "OtherPayloadKinds.h"
 #include "PagePresentation.h"
+#include "PayloadArchive.h"
 #include "Rendering.h"
 #include "StyleSheetReferences.h"
 #include "TextRoutines.h"
@@ -223,6 +224,10 @@ bool OpenDocumentFile(PayloadContext& context, const fs::path& file) {
     const std::string extension = shell::LowerAscii(file.extension().string());
     if (extension == ".xml") {
         ParserFileXMLXSL(context, file);
+        return true;
+    }
+    if (extension == ".qubs") {
+        ParserFile2DQUBSZip(context, file);
         return true;
     }
     if (extension != ".p7m") return false;

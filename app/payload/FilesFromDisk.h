@@ -26,8 +26,9 @@ void ParserFileRTFDOC(PayloadContext& context, const std::filesystem::path& file
 // source only.
 void ParserFileFO(PayloadContext& context, const std::filesystem::path& file, bool skipRender);
 
-// The routine of a document file by its extension (for ".p7m" the one before it): false when
-// the file is not one of those (pictures, archives and unknown kinds are the caller's).
+// The routine of a document file by its extension (".xml", ".qubs", and for ".p7m" the one
+// before it): false when the file is not one of those (pictures and unknown kinds are the
+// caller's).
 bool OpenDocumentFile(PayloadContext& context, const std::filesystem::path& file);
 
 }  // namespace vexel::payload

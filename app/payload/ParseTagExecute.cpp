@@ -7,6 +7,7 @@
 #include "LogUtil.h"
 #include "OtherPayloadKinds.h"
 #include "PageRoutines.h"
+#include "PayloadArchive.h"
 #include "XmlPayloads.h"
 
 namespace vexel::payload {
@@ -131,10 +132,7 @@ void CheckWhatInsideTag(PayloadContext& context, decoding::MemoryStream& stream)
         case H::Xml195: CodApp_195_ParserSXMLSXSLPKCS7(context, stream, choice.isSigned); break;
         case H::RichText: CodApp_196_197_ParserRTFDOCPKCS7(context, stream, choice.isSigned); break;
         case H::Archive:
-            if (context.HandleArchive)
-                context.HandleArchive(context, stream, choice.isSigned);
-            else
-                ShowRefusal(context);
+            CodApp_198_209_210_Parser2DQUBSZipPKCS7(context, stream, choice.isSigned);
             break;
         case H::XmlFo199: CodApp_199_ParserXMLXSLFOPKCS7(context, stream); break;
         case H::Html200: CodApp_200_ParserHTMLPKCS7(context, stream); break;

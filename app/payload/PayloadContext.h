@@ -35,12 +35,6 @@ struct RsaKeyFiles {
 // The key files built into the program (set at build time).
 RsaKeyFiles BuiltInRsaKeyFiles();
 
-struct PayloadContext;
-
-// The handler of payload archives; until one is installed those payloads get the message of a
-// code without a handler.
-using ArchiveHandler = std::function<void(PayloadContext&, decoding::MemoryStream&, bool isSigned)>;
-
 struct PayloadContext {
     explicit PayloadContext(shell::MainView& view) : View(&view) {}
 
@@ -71,7 +65,6 @@ struct PayloadContext {
     EnvelopeTrust Trust;
     RsaKeyFiles RsaKeys = BuiltInRsaKeyFiles();
     SiblingPins Siblings = BuiltInSiblingPins();
-    ArchiveHandler HandleArchive;
 
     shell::MainView& view() const { return *View; }
     std::filesystem::path Work(std::string_view name) const { return XSLDirPath / name; }

@@ -8,7 +8,7 @@
 #include "vexel/pdf/PdfDocument.h"
 #include "vexel/pdf/PdfImages.h"
 
-using namespace vexel::platform::pdf;
+using namespace vexel::platform;
 
 namespace {
 constexpr int kPagesRendered = 2;

@@ -18,7 +18,7 @@
 #                  logo.png (pinned by style.xsl)
 #   payloads/      one file per payload (see the list below), envelopes as DER
 #   disk/          files opened from disk: report.xml.p7m, report.rtf.p7m, report.txt.p7m,
-#                  report.pdf.p7m, report.fo.p7m, contract.p7m, plain.xml
+#                  report.pdf.p7m, report.fo.p7m, contract.p7m, plain.xml, archive.qubs
 set -euo pipefail
 
 if [ $# -ne 1 ]; then
@@ -156,7 +156,7 @@ printf '{\\rtf1\\ansi {\\b Acceptance} CONTENT-MARKER rich text document.\\par}\
 printf 'Acceptance plain text document\nCONTENT-MARKER\n' >doc.txt
 printf '<html><body><h1>Acceptance</h1><p>CONTENT-MARKER</p></body></html>\n' >doc.html
 convert -size 200x100 xc:white -fill black -draw "rectangle 20,20 180,80" doc.png
-img2pdf -o doc.pdf doc.png
+img2pdf --title CONTENT-MARKER -o doc.pdf doc.png
 cat >doc.fo <<'EOF'
 <?xml version="1.0" encoding="UTF-8"?>
 <fo:root xmlns:fo="http://www.w3.org/1999/XSL/Format">
@@ -209,6 +209,7 @@ tamper "$p/txt.p7m" "$p/txt-tampered.p7m"
 sign doc.html "$p/html.p7m"
 tamper "$p/html.p7m" "$p/html-tampered.p7m"
 sign doc.pdf "$p/pdf.p7m"
+tamper "$p/pdf.p7m" "$p/pdf-tampered.p7m"
 sign doc.fo "$p/fo.p7m"
 tamper "$p/fo.p7m" "$p/fo-tampered.p7m"
 sign fo-kv.xml "$p/xmlfo-kv.p7m"
@@ -219,8 +220,25 @@ tamper "$p/xmlfo-kv-cades.p7m" "$p/xmlfo-kv-cades-tampered.p7m"
 sign list.xml "$p/list.p7m"
 tamper "$p/list.p7m" "$p/list-tampered.p7m"
 sign doc.rtf "$p/generic.p7m"
+tamper "$p/generic.p7m" "$p/generic-tampered.p7m"
+sign pinned-style.xml "$p/xml-pinned.p7m"
+tamper "$p/xml-pinned.p7m" "$p/xml-pinned-tampered.p7m"
+cades kv-style-wrong.xml "$p/xml-kv-wrong-cades.p7m"
+cades fo-kv-wrong.xml "$p/xmlfo-kv-wrong-cades.p7m"
 printf 'raw bytes of no declared kind\n' >"$p/raw.bin"
 : >"$p/empty"
+
+# Payload archives: start.qusc and the files it names, stored (not deflated) by zip itself so
+# the script's marker can be tampered with inside the envelope.
+mkdir -p qubs
+printf '; CONTENT-MARKER of the script\r\nfileexist doc.txt\r\nmkdir kept\r\ncopy doc.txt kept/\r\nshow doc.rtf\r\n' >qubs/start.qusc
+cp doc.txt doc.rtf qubs/
+(cd qubs && zip -q -X -0 "$p/archive.qubs" start.qusc doc.txt doc.rtf)
+sign "$p/archive.qubs" "$p/archive.p7m"
+tamper "$p/archive.p7m" "$p/archive-tampered.p7m"
+cp style.xsl qubs/
+(cd qubs && printf 'xslcopy style.xsl\r\ndezip package.qubs\r\nshow doc.rtf\r\n' >start.qusc &&
+  zip -q -X "$out/disk/package.qubs" start.qusc style.xsl doc.rtf)
 
 # RSA-signed payloads: the document (with bytes 0x80-0x9F kept as they are), 22 trailer bytes,
 # and the SHA-1 RSA signature of both.

@@ -1,6 +1,6 @@
 // The scanned road with the library's own searches and sampler on printed stamps drawn by the
-// test kit's encoder: which bodies it reads, and how it ends on the alphabets it has no reading
-// for (code type 2 has no body templates, code type 7 gets no colour copy of the symbol).
+// test kit's encoder: every alphabet the header accepts is read, code type 2 with its own
+// templates and code type 7 with the colour copy of the symbol beside the grey one.
 
 #include <gtest/gtest.h>
 
@@ -104,10 +104,11 @@ TEST_F(ScannedRoad, PrintedBodiesByCodeType) {
     const PrintedCase cases[] = {
         {3, 1, 6, 3, true, "", 0, false},
         {3, 0, 6, 3, true, "", 0, false},
-        // Every module matches the first of the all-zero templates: the body reads 0 throughout.
-        {3, 2, 6, 3, false, "", 0, true},
-        // The sampler refuses a colour alphabet without the colour picture.
-        {6, 7, 0, 3, false, "ECCDecode Ret Code = -1", -1, false},
+        {3, 2, 6, 3, true, "", 0, false},
+        {5, 2, 6, 3, true, "", 0, false},
+        // The first grey attempt takes the green channel, where cyan and yellow modules look
+        // like paper: no colour is found in their cells, and the next grey attempt reads them.
+        {6, 7, 0, 3, true, "", 102, false},
     };
     for (const PrintedCase& c : cases) {
         const std::string what = "header type " + std::to_string(c.headerType) + ", code type " +
@@ -124,7 +125,7 @@ TEST_F(ScannedRoad, PrintedBodiesByCodeType) {
         ASSERT_GE(record.calls, 1) << what;
         EXPECT_EQ(record.result, c.firstSamplerResult) << what;
         EXPECT_EQ(record.allZero, c.firstBodyAllZero) << what;
-        EXPECT_EQ(record.rgbGiven, false) << what << ": the marker search keeps no colour copy";
+        EXPECT_EQ(record.rgbGiven, c.codeType == 7) << what << ": a colour copy for colours only";
         EXPECT_EQ(decoderState().AbortDecoding, c.firstBodyAllZero) << what;
         if (c.decodes) {
             EXPECT_GE(result, 1) << what << ": " << decoderState().LastError;

@@ -35,9 +35,9 @@ inline std::filesystem::path TestPkiBundle() { return PkiFile("list-content.pem"
 // ignoreTime leaves the validity periods out.
 inline bool OpensslVerifiesEnvelope(const std::filesystem::path& envelope,
                                     const std::filesystem::path& bundle, bool ignoreTime = false) {
-    std::vector<std::string> argv = {"openssl", "cms", "-verify", "-inform", "DER", "-in",
-                                     envelope.string(), "-CAfile", bundle.string(), "-out",
-                                     "/dev/null"};
+    std::vector<std::string> argv = {"openssl",       "cms",  "-verify",         "-inform",
+                                     "DER",           "-in",  envelope.string(), "-CAfile",
+                                     bundle.string(), "-out", "/dev/null"};
     if (ignoreTime) argv.push_back("-no_check_time");
     return platform::testing::RunTool(argv).exitCode == 0;
 }

@@ -27,9 +27,8 @@ std::string OpensslField(const std::string& certificate, const std::string& opti
 
 // The first value line openssl prints for an extension of a certificate file.
 std::string OpensslExtensionValue(const std::string& certificate, const std::string& extension) {
-    const auto result = platform::testing::RunTool({"openssl", "x509", "-in",
-                                                    PkiFile(certificate).string(), "-noout",
-                                                    "-ext", extension});
+    const auto result = platform::testing::RunTool(
+        {"openssl", "x509", "-in", PkiFile(certificate).string(), "-noout", "-ext", extension});
     const size_t line = result.output.find('\n') + 1;
     const size_t from = result.output.find_first_not_of(' ', line);
     return result.output.substr(from, result.output.find('\n', from) - from);
@@ -86,11 +85,14 @@ TEST_F(CertificateDetails, TheTreeShowsTheSignersCertificateAsOpensslReadsIt) {
     };
     EXPECT_EQ(top, expectedTop);
     EXPECT_EQ(Children(view, Find(view, 0, "Issuer values:")),
-              (Pairs{{"C=", "IT"}, {"O=", "Test Trust Services"}, {"OU=", "Signing"},
+              (Pairs{{"C=", "IT"},
+                     {"O=", "Test Trust Services"},
+                     {"OU=", "Signing"},
                      {"CN=", "Test Intermediate CA"}}));
-    EXPECT_EQ(Children(view, Find(view, 0, "Signer values:")),
-              (Pairs{{"C=", "IT"}, {"O=", "Test Company"}, {"OU=", "Legal Office"},
-                     {"CN=", "Test Signer"}}));
+    EXPECT_EQ(Children(view, Find(view, 0, "Signer values:")), (Pairs{{"C=", "IT"},
+                                                                      {"O=", "Test Company"},
+                                                                      {"OU=", "Legal Office"},
+                                                                      {"CN=", "Test Signer"}}));
     const Pairs validity = Children(view, Find(view, 0, "Validity:"));
     ASSERT_EQ(validity.size(), 2u);
     EXPECT_EQ(validity[0].first, "Not Before:");
@@ -119,14 +121,20 @@ TEST_F(CertificateDetails, NamePartsAndOddFieldsComeOutWhole) {
     };
     const std::vector<Case> cases = {
         // An e-mail address inside the issuer's common name stays part of it.
-        {"p7-velmora.der", "Velmora Global Root CA/emailAddress=info@velmora.example",
-         "Velmora Signer", {{"C=", "IT"}, {"O=", "Test Company"}, {"CN=", "Velmora Signer"}},
+        {"p7-velmora.der",
+         "Velmora Global Root CA/emailAddress=info@velmora.example",
+         "Velmora Signer",
+         {{"C=", "IT"}, {"O=", "Test Company"}, {"CN=", "Velmora Signer"}},
          OpensslField("velmora-signer.pem", "-serial")},
         // A serial number of 20 bytes keeps its first 31 hexadecimal digits.
-        {"p7-long-serial.der", "Test Intermediate CA", "Long Serial Signer",
+        {"p7-long-serial.der",
+         "Test Intermediate CA",
+         "Long Serial Signer",
          {{"C=", "IT"}, {"O=", "Test Company"}, {"CN=", "Long Serial Signer"}},
          "7EDCBA9876543210FEDCBA987654321"},
-        {"p7-signer-utf8.der", "Test Intermediate CA", "Zoë Šimić Ærø",
+        {"p7-signer-utf8.der",
+         "Test Intermediate CA",
+         "Zoë Šimić Ærø",
          {{"C=", "IT"}, {"O=", "Società Ñandú"}, {"CN=", "Zoë Šimić Ærø"}},
          OpensslField("signer-utf8.pem", "-serial")},
     };
@@ -175,7 +183,8 @@ TEST(PrintValues, EachNamePartEndsAtItsCommaOrItsLine) {
     const PrintValues last = TakePrintValues(
         "        Issuer: C=IT, CN=Root\n        Validity\n"
         "        Subject: O=Firm, OU=Sales, CN=Last Part\n"
-        "        Subject Public Key Info:\n            X509v3 Key Usage: Digital Signature, Non Repudiation\n");
+        "        Subject Public Key Info:\n            X509v3 Key Usage: Digital Signature, Non "
+        "Repudiation\n");
     EXPECT_EQ(last.subjectCN, "Last Part");
     EXPECT_EQ(last.subjectOU, "Sales");
     EXPECT_EQ(last.issuerCN, "Root");
@@ -212,9 +221,12 @@ TEST(Extensions, WithoutAPolicyTheNodeSaysSoAndASecondPolicyGetsItsOwnChildren) 
         "    Policy: 2.2\n      CPS: http://two.example\n      User Notice:\n"
         "        Explicit Text: Second\n");
     EXPECT_EQ(twoPolicies, "");
-    const Pairs expected = {{"Policy:", "1.1"},           {"Explicit Text:", "First"},
-                            {"CPS:", "http://one.example"}, {"Policy:", "2.2"},
-                            {"Explicit Text:", "Second"},   {"CPS:", "http://two.example"},
+    const Pairs expected = {{"Policy:", "1.1"},
+                            {"Explicit Text:", "First"},
+                            {"CPS:", "http://one.example"},
+                            {"Policy:", "2.2"},
+                            {"Explicit Text:", "Second"},
+                            {"CPS:", "http://two.example"},
                             {"X509v3 Certificate Policies:", ""}};
     EXPECT_EQ(children, expected);
 }

@@ -56,7 +56,8 @@ const LogLine kPassed = Ticked("Integrity check passed.");
 const LogLine kNotValidDocument = Plain("Warning 2: Document is NOT valid!");
 const LogLine kCertificateNotValid = Plain("Warning 0: Certificate is not valid!");
 const LogLine kExpired = Plain("Warning 1: Certificate is expired!");
-const LogLine kCaNotFound = {"CA - Error 1: Unable to find CA certificate!", false, LogColour::Blue};
+const LogLine kCaNotFound = {"CA - Error 1: Unable to find CA certificate!", false,
+                             LogColour::Blue};
 const LogLine kError9 = Plain("Error 9: The file is not a valid PKCS#7 format.");
 const LogLine kCades = Ticked("CAdES signature complies with ETSI TS 101 733.");
 const LogLine kPkcs7 = Ticked("PKCS#7 signature.");
@@ -131,36 +132,67 @@ TEST_F(EnvelopeVerification, EveryEnvelopeGetsItsVerdictAndOpensslAgrees) {
         {"cades.der", true, {kQualified, QualifiedBy(0), kPassed, kCades}, Content::Signed},
         {"p7-sha1.der", true, Join({kQualified, QualifiedBy(0), kPassed, kPkcs7}, kYesLines),
          Content::Signed},
-        {"p7-expired.der", true, {kQualified, QualifiedBy(0), kExpired, kPassed, kCades}, Content::Signed,
+        {"p7-expired.der",
+         true,
+         {kQualified, QualifiedBy(0), kExpired, kPassed, kCades},
+         Content::Signed,
          Oracle::IgnoringTime},
-        {"p7-not-yet-valid.der", false,
-         {kQualified, QualifiedBy(0), kCertificateNotValid, kNotValidDocument, kCades}, Content::Signed},
-        {"p7-critical-ext.der", false,
+        {"p7-not-yet-valid.der",
+         false,
+         {kQualified, QualifiedBy(0), kCertificateNotValid, kNotValidDocument, kCades},
+         Content::Signed},
+        {"p7-critical-ext.der",
+         false,
          {kQualified, QualifiedBy(0), kCertificateNotValid, kNotValidDocument, kCades},
          Content::Signed},
         {"p7-other-root.der", false, {kCaNotFound, kNotValidDocument, kCades}, Content::Signed},
-        {"p7-self-signed.der", false, {kError9, Plain("certificate is self-signed")}, Content::Signed},
+        {"p7-self-signed.der",
+         false,
+         {kError9, Plain("certificate is self-signed")},
+         Content::Signed},
         {"p7-forged.der", false, {kCaNotFound, kNotValidDocument, kCades}, Content::Signed},
         {"p7-forged-inter.der", false, {kCaNotFound, kNotValidDocument, kCades}, Content::Signed},
         {"p7-impostor.der", false, {kCaNotFound, kNotValidDocument, kCades}, Content::Signed},
-        {"p7-not-qualified.der", true, {kNotQualified, kNotQualifiedBy0, kPassed, kCades}, Content::Signed},
-        {"p7-velmora.der", true, {kNotQualified, kNotQualifiedBy0, kPassed, kCades}, Content::Signed},
-        {"p7-first-fails.der", false,
-         {kCaNotFound, kNotValidDocument, kQualified, QualifiedBy(1), kPassed, kCades}, Content::Signed},
-        {"p7-stops-walk.der", false, {kError9, Plain("certificate is self-signed")}, Content::Signed},
-        {"p7-two-signers.der", true,
-         {kQualified, QualifiedBy(0), kPassed, kQualified, QualifiedBy(1), kPassed, kCades}, Content::Signed},
-        {"p7-ca-first.der", true,
-         {kQualified, QualifiedBy(0), kPassed, kQualified, QualifiedBy(1), kPassed, kCades}, Content::Signed},
+        {"p7-not-qualified.der",
+         true,
+         {kNotQualified, kNotQualifiedBy0, kPassed, kCades},
+         Content::Signed},
+        {"p7-velmora.der",
+         true,
+         {kNotQualified, kNotQualifiedBy0, kPassed, kCades},
+         Content::Signed},
+        {"p7-first-fails.der",
+         false,
+         {kCaNotFound, kNotValidDocument, kQualified, QualifiedBy(1), kPassed, kCades},
+         Content::Signed},
+        {"p7-stops-walk.der",
+         false,
+         {kError9, Plain("certificate is self-signed")},
+         Content::Signed},
+        {"p7-two-signers.der",
+         true,
+         {kQualified, QualifiedBy(0), kPassed, kQualified, QualifiedBy(1), kPassed, kCades},
+         Content::Signed},
+        {"p7-ca-first.der",
+         true,
+         {kQualified, QualifiedBy(0), kPassed, kQualified, QualifiedBy(1), kPassed, kCades},
+         Content::Signed},
         {"p7-substituted.der", false, {kCaNotFound, kNotValidDocument, kCades}, Content::Signed},
         {"p7-tampered-content.der", false, {kError9, Plain(signatureBad)}, Content::Altered},
         {"p7-tampered-sig.der", false, {kError9, Plain(signatureBad)}, Content::Signed},
         {"cades-tampered-content.der", false, {kError9, Plain(signatureBad)}, Content::Altered},
-        {"p7-certs-only.der", false,
-         {kError9, Plain("_totSigCerts: PKCS7 without signer info(?!)")}, Content::None},
-        {"p7-enveloped.der", false, {kError9, Plain("_totSigCerts: PKCS7 not of signed type")},
+        {"p7-certs-only.der",
+         false,
+         {kError9, Plain("_totSigCerts: PKCS7 without signer info(?!)")},
          Content::None},
-        {"empty.bin", false, {kError9, Plain("_totSigCerts_fn: cannot read/parse P7 file")}, Content::None},
+        {"p7-enveloped.der",
+         false,
+         {kError9, Plain("_totSigCerts: PKCS7 not of signed type")},
+         Content::None},
+        {"empty.bin",
+         false,
+         {kError9, Plain("_totSigCerts_fn: cannot read/parse P7 file")},
+         Content::None},
     };
     for (const EnvelopeCase& c : cases) {
         SCOPED_TRACE(c.file);
@@ -189,6 +221,14 @@ TEST_F(EnvelopeVerification, EveryEnvelopeGetsItsVerdictAndOpensslAgrees) {
     }
 }
 
+TEST_F(EnvelopeVerification, AMissingBundleVerifiesNobody) {
+    EXPECT_FALSE(
+        VerifyPKCS7(view, PkiFile("p7-sha256.der"), folder.root() / "missing.pem", out, kToday));
+    EXPECT_TRUE(SameLog(view.messageLog, {kError9, Plain("x_v_vs_CAs: cannot use CA CRT file")}))
+        << Show(view.messageLog);
+    EXPECT_EQ(ReadFile(out), ReadFile(PkiFile("content.txt")));
+}
+
 TEST_F(EnvelopeVerification, TheOlderRulesQuestionCanOnlyTakeAPassAway) {
     struct Answer {
         const char* name;
@@ -214,8 +254,8 @@ TEST_F(EnvelopeVerification, TheOlderRulesQuestionCanOnlyTakeAPassAway) {
         EXPECT_NE(view.boxes[0].text.find("\r\nSi considera questa firma digitale generata entro "
                                           "il 30 giugno 2011 ?"),
                   std::string::npos);
-        EXPECT_TRUE(SameLog(view.messageLog,
-                            Join({kQualified, QualifiedBy(0), kPassed, kPkcs7}, a.tail)))
+        EXPECT_TRUE(
+            SameLog(view.messageLog, Join({kQualified, QualifiedBy(0), kPassed, kPkcs7}, a.tail)))
             << Show(view.messageLog);
         EXPECT_EQ(ReadFile(out), ReadFile(PkiFile("content.txt")));
     }
@@ -225,15 +265,17 @@ TEST_F(EnvelopeVerification, YesNeverTurnsAFailedSignerIntoAPass) {
     // A SHA-1 envelope whose signer's issuer is not in the bundle: the question is still
     // asked, and Yes leaves the verdict false.
     view.boxAnswers = {BoxAnswer::Yes};
-    EXPECT_FALSE(VerifyPKCS7(view, PkiFile("p7-sha1.der"), PkiFile("bundle-root.pem"), out, kToday));
+    EXPECT_FALSE(
+        VerifyPKCS7(view, PkiFile("p7-sha1.der"), PkiFile("bundle-root.pem"), out, kToday));
     EXPECT_EQ(view.boxes.size(), 1u);
-    EXPECT_TRUE(SameLog(view.messageLog,
-                        Join({{"CA - Error 1: Unable to find CA certificate!", false,
-                               LogColour::Blue},
-                              kNotValidDocument, kPkcs7},
-                             kYesLines)))
+    EXPECT_TRUE(SameLog(view.messageLog, Join({{"CA - Error 1: Unable to find CA certificate!",
+                                                false, LogColour::Blue},
+                                               kNotValidDocument,
+                                               kPkcs7},
+                                              kYesLines)))
         << Show(view.messageLog);
-    EXPECT_FALSE(testing::OpensslVerifiesEnvelope(PkiFile("p7-sha1.der"), PkiFile("bundle-root.pem")));
+    EXPECT_FALSE(
+        testing::OpensslVerifiesEnvelope(PkiFile("p7-sha1.der"), PkiFile("bundle-root.pem")));
 }
 
 TEST_F(EnvelopeVerification, TheQuestionComesOnlyAfterTheEndOfMay2011OnTheLocalClock) {
@@ -262,7 +304,8 @@ TEST_F(EnvelopeVerification, TheQuestionComesOnlyAfterTheEndOfMay2011OnTheLocalC
 
 TEST_F(EnvelopeVerification, EachSignerIsDescribedFromItsOwnCertificate) {
     // The certificate list of this envelope starts with a CA certificate.
-    EXPECT_TRUE(VerifyPKCS7(view, PkiFile("p7-ca-first.der"), testing::TestPkiBundle(), out, kToday));
+    EXPECT_TRUE(
+        VerifyPKCS7(view, PkiFile("p7-ca-first.der"), testing::TestPkiBundle(), out, kToday));
     std::vector<std::string> signers;
     for (size_t i = 0; i < view.certificateTree.size(); ++i)
         if (view.certificateTree[i].data.FCaption == "Signer:")
@@ -273,7 +316,8 @@ TEST_F(EnvelopeVerification, EachSignerIsDescribedFromItsOwnCertificate) {
 }
 
 TEST_F(EnvelopeVerification, AWalkStoppedByAnUncheckableSignerDescribesNoFurtherSigner) {
-    EXPECT_FALSE(VerifyPKCS7(view, PkiFile("p7-stops-walk.der"), testing::TestPkiBundle(), out, kToday));
+    EXPECT_FALSE(
+        VerifyPKCS7(view, PkiFile("p7-stops-walk.der"), testing::TestPkiBundle(), out, kToday));
     size_t tops = 0;
     for (const auto& node : view.certificateTree) tops += node.parent == shell::kNoTreeNode;
     EXPECT_EQ(tops, 1u);
@@ -327,6 +371,9 @@ TEST_F(SignedPayload, AVerifiedPayloadIsSavedCheckedAndExtracted) {
     EXPECT_TRUE(SameLog(view.messageLog, {kQualified, QualifiedBy(0), kPassed, kCades}))
         << Show(view.messageLog);
     EXPECT_EQ(view.activePage, 0);
+    EXPECT_EQ(folder.LogTexts(),
+              (std::vector<std::string>{"VerifySignedPayload", "CheckCAFilePKCS7", "VerifyPKCS7",
+                                        "ParserCertX509"}));
 }
 
 TEST_F(SignedPayload, AListThatFailsStopsBeforeTheEnvelope) {
@@ -342,9 +389,9 @@ TEST_F(SignedPayload, AListThatFailsStopsBeforeTheEnvelope) {
               std::string::npos);
     // Without the test pins the genuine-looking list is refused as well.
     PlaceList("fqa.p7m");
-    EXPECT_EQ(VerifySignedPayload(view, folders, Stream("p7-sha256.der"), "temp.txt",
-                                  currentDocFile),
-              kSignedPayloadCaListFailed);
+    EXPECT_EQ(
+        VerifySignedPayload(view, folders, Stream("p7-sha256.der"), "temp.txt", currentDocFile),
+        kSignedPayloadCaListFailed);
 }
 
 TEST_F(SignedPayload, AnEnvelopeThatFailsShowsTheLogPageAndIsNotVerified) {

@@ -27,7 +27,7 @@ std::string InstanceWarningText(std::string_view languageName) {
     return "Warning! There is already an active instance of DecoderVexel.";
 }
 
-int RunProgram(int argc, char** argv) {
+int RunProgram(int argc, char** argv, const std::function<void(TFormMain&)>& beforeLoop) {
     // The decoder state's start-up values.
     decoding::decoderState();
     shell::CreateInstanceMutex(kProgramName);
@@ -65,6 +65,7 @@ int RunProgram(int argc, char** argv) {
     if (!form.FormCreate()) return 1;
     form.CreateSmallWindows();
     form.show();
+    if (beforeLoop) beforeLoop(form);
     return app.exec();
 }
 

@@ -2,6 +2,7 @@
 // loop and the clean end on SIGTERM and SIGINT.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -11,6 +12,10 @@ namespace vexel::ui {
 // yet): Italian only for "Italiano (Italia)".
 std::string InstanceWarningText(std::string_view languageName);
 
-int RunProgram(int argc, char** argv);
+class TFormMain;
+
+// beforeLoop, when given, sees the prepared main window just before the message loop starts.
+int RunProgram(int argc, char** argv,
+               const std::function<void(TFormMain&)>& beforeLoop = nullptr);
 
 }  // namespace vexel::ui

@@ -3,6 +3,7 @@
 #include "TFormMain.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QGroupBox>
 #include <QTimer>
 #include <QComboBox>
@@ -98,6 +99,18 @@ void TFormMain::RequestClose() {
     if (busy_) {
         closeRequested_ = true;
         decoding::decoderState().AbortDecoding = true;
+        // A box or dialog the running command waits on is answered "cancel"; no further one
+        // is shown (see MessageBox and the dialogs), so the command returns and the window
+        // closes after it.
+        for (int guard = 0; guard < 16; ++guard) {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal) break;
+            if (auto* dialog = qobject_cast<QDialog*>(modal))
+                dialog->reject();
+            else
+                modal->close();
+            if (QApplication::activeModalWidget() == modal) break;
+        }
         return;
     }
     close();

@@ -15,15 +15,18 @@
 #include <vector>
 
 #include "MainView.h"
+#include "ScanLayout.h"
 #include "Settings.h"
 #include "UpdateCheck.h"
 #include "vexel/bitmap/Bitmap.h"
+#include "vexel/scanner/Scanner.h"
 
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QLabel;
+class QMouseEvent;
 class QLineEdit;
 class QListWidget;
 class QPlainTextEdit;
@@ -45,6 +48,10 @@ class QWebEngineView;
 
 namespace vexel::decoding {
 struct MemoryStream;
+}
+
+namespace vexel::platform {
+class PdfImages;
 }
 
 namespace vexel::ui {
@@ -278,10 +285,31 @@ class TFormMain : public QMainWindow, public shell::MainView {
     void OpenCommandLineFile(const std::string& argument);
     bool ReadFileAndDecode(const std::filesystem::path& file);
     void DropFiles(const std::vector<std::filesystem::path>& files);
+    bool ReadPdfAndDecode(const std::filesystem::path& file);
+    bool TakePdfImage(const platform::PdfImages& pdf, int id);
+    void OpenDocumentFile(const std::filesystem::path& file);
 
     // Scanner (TFormMainScanner.cpp).
     QStringList ScannerSources();
     void LoadIniSelectedScanner();
+    friend class DecoderMouseFilter;
+    struct ScannerState;
+    enum class ScanRoad { Dialog, Region, FineRescan };
+    ScannerState& Scanner();
+    ScanRect Selection() const;
+    void SetSelection(const ScanRect& rect);
+    std::optional<platform::ScannedPicture> Acquire(const platform::ScanSettings& settings);
+    std::optional<platform::ScannedPicture> QuietAcquire(const platform::ScanSettings& settings);
+    void ShowScannerError(const platform::ScannerError& e);
+    void OnScannerImage(const platform::Bitmap& picture);
+    void DrawSelection();
+    bool DecoderMouse(QMouseEvent* event);
+    void DecodingScan(const platform::ScanSettings& settings, ScanRoad road);
+    void DecodeTwain();
+    void Decode();
+    void DecodeImage();
+    void AutomatiResearchVexel();
+    std::shared_ptr<ScannerState> scanner_;
 
     // Network (TFormMainNetwork.cpp): what the update check works with.
     shell::UpdateEnvironment UpdateEnvironment();

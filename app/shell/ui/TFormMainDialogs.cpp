@@ -52,6 +52,8 @@ QMessageBox::Icon QtIcon(BoxIcon icon) {
 
 BoxAnswer TFormMain::MessageBox(BoxIcon icon, std::string_view text, BoxButtons buttons,
                                 BoxAnswer defaultAnswer) {
+    // The program is ending: nothing more is asked.
+    if (closeRequested_) return defaultAnswer;
     if (seams.box) return seams.box(icon, text, buttons, defaultAnswer);
     QMessageBox box(QtIcon(icon), QApplication::applicationName(), Q(text), QMessageBox::NoButton,
                     isVisible() ? this : nullptr);
@@ -83,16 +85,19 @@ BoxAnswer TFormMain::MessageBox(BoxIcon icon, std::string_view text, BoxButtons 
 }
 
 std::optional<fs::path> TFormMain::AskOpenFileName(const shell::FileDialogRequest& r) {
+    if (closeRequested_) return std::nullopt;
     if (seams.openFile) return seams.openFile(r);
     return RunFileDialog(this, r, false);
 }
 
 std::optional<fs::path> TFormMain::AskSaveFileName(const shell::FileDialogRequest& r) {
+    if (closeRequested_) return std::nullopt;
     if (seams.saveFile) return seams.saveFile(r);
     return RunFileDialog(this, r, true);
 }
 
 shell::StyleSheetDialogResult TFormMain::AskStyleSheetAddress(const shell::StyleSheetDialogRequest& r) {
+    if (closeRequested_) return {};
     if (seams.styleSheet) return seams.styleSheet(r);
     TFormCheckXSLXML dialog([this](const shell::FileDialogRequest& open) { return AskOpenFileName(open); },
                             this);
@@ -107,6 +112,7 @@ shell::StyleSheetDialogResult TFormMain::AskStyleSheetAddress(const shell::Style
 }
 
 shell::DocumentDialogResult TFormMain::AskDocumentAddress(const shell::DocumentDialogRequest& r) {
+    if (closeRequested_) return {false, r.address, r.folder, r.askFolder};
     if (seams.document) return seams.document(r);
     CheckFileFilter = r.filter;
     CheckFileDefaultExt = r.defaultExt;
@@ -149,7 +155,7 @@ void TFormMain::SpeedButtonAboutClick() {
         // A new box per click; it stays until the program ends.
         auto* box = new TAboutBox(nullptr, settings_.Lang);
         box->setAttribute(Qt::WA_QuitOnClose, false);
-        box->onUpdate = [this] { RunUpdateCheck(true); };
+        box->onUpdate = [this] { RunCommand("BitBtnUpdateClick", [this] { RunUpdateCheck(true); }); };
         box->onOptions = [this] { SpeedButtonOptionsClick(); };
         aboutBox_ = box;
         box->exec();

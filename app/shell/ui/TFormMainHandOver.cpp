@@ -4,21 +4,28 @@
 #include "GlobalDefinitions.h"
 #include "LogUtil.h"
 #include "ParseTagExecute.h"
+#include "PayloadSession.h"
 #include "TFormMain.h"
 
 namespace vexel::ui {
 
-namespace {
-
-// What the payload handlers keep from one document to the next (the current document, the
-// style-sheet base of the last XML, the folder of the document list) lives as long as the
-// window; the folders and options are taken afresh from the settings at every hand-over.
-std::unique_ptr<payload::PayloadContext>& PayloadSession() {
+payload::PayloadContext& PayloadSession(TFormMain& window) {
     static std::unique_ptr<payload::PayloadContext> session;
-    return session;
+    if (!session || session->View != &window)
+        session = std::make_unique<payload::PayloadContext>(window);
+    payload::PayloadContext& context = *session;
+    const shell::Settings& settings = window.Settings();
+    context.XSLDirPath = settings.XSLDirPath;
+    context.CertDirPath = settings.CertDirPath;
+    context.P7mFileDirectory = settings.P7mFileDirectory;
+    context.ProgramFolder = window.ProgramFolder();
+    context.URLDownloadXSL = settings.URLDownloadXSL;
+    context.UseInternalHTMLViewer = settings.UseInternalHTMLViewer;
+    context.InfoCli = window.InfoCli();
+    context.CodApp = window.CodApp();
+    context.IsInternetAvailable = [&window] { return window.IsInternetAvailable(); };
+    return context;
 }
-
-}  // namespace
 
 void TFormMain::HandOver(decoding::MemoryStream& payload, bool decompressed) {
     shell::WriteLog("Msg", shell::kLogDetail,
@@ -26,17 +33,7 @@ void TFormMain::HandOver(decoding::MemoryStream& payload, bool decompressed) {
                         (decompressed ? "decompressed" : "not compressed") + ") handed over");
     if (seams.handOver) seams.handOver(payload);
 
-    auto& session = PayloadSession();
-    if (!session || session->View != this) session = std::make_unique<payload::PayloadContext>(*this);
-    payload::PayloadContext& context = *session;
-    context.XSLDirPath = settings_.XSLDirPath;
-    context.CertDirPath = settings_.CertDirPath;
-    context.P7mFileDirectory = settings_.P7mFileDirectory;
-    context.ProgramFolder = programFolder_;
-    context.URLDownloadXSL = settings_.URLDownloadXSL;
-    context.UseInternalHTMLViewer = settings_.UseInternalHTMLViewer;
-    context.InfoCli = infoCli_;
-    context.CodApp = codApp_;
+    payload::PayloadContext& context = PayloadSession(*this);
     // The files archives leave go into the window's list, which the clean-up empties.
     context.FilesToDelete = std::move(filesToDelete_);
     struct GiveBack {

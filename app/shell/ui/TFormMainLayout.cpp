@@ -25,6 +25,8 @@
 #include <QVBoxLayout>
 #include <QWebEngineView>
 
+#include "DocumentList.h"
+#include "PayloadSession.h"
 #include "PictureView.h"
 #include "SafeWebPage.h"
 #include "TFormMain.h"
@@ -407,9 +409,8 @@ QWidget* TFormMain::BuildGridPage() {
     layout->addWidget(StringGrid1);
     connect(StringGrid1, &QTableWidget::cellClicked, this, [this](int row, int column) {
         RunCommand("StringGrid1Click", [this, row, column] {
-            (void)row;
-            (void)column;
-            // The per-row verification belongs to the document-list handler.
+            const bool singleCell = StringGrid1->selectionModel()->selectedIndexes().size() == 1;
+            payload::DocumentGridClick(PayloadSession(*this), column, row, singleCell);
         });
     });
     return sheet;

@@ -23,6 +23,7 @@ bool TFormMain::IsInternetAvailable() {
 }
 
 int TFormMain::AskUpdateChoice() {
+    if (closeRequested_) return shell::kUpdateChoiceCancel;
     // One window for the whole program, created on first use.
     static QPointer<TFormUpdate> window;
     if (!window) window = new TFormUpdate(this, settings_.Lang);

@@ -3,6 +3,9 @@
 // tree, the shortcuts and the splash.
 #include <QClipboard>
 #include <QCryptographicHash>
+#include <QProcess>
+#include <QTextCursor>
+#include <QTextEdit>
 #include <QGroupBox>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -18,6 +21,9 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QWebEngineSettings>
+#include <QWebEnginePage>
+#include <QWebEngineView>
 
 #include "DecMultiKarvo.h"
 #include "GlobalDefinitions.h"
@@ -74,10 +80,28 @@ QWidget* DisplayedSheet(TFormMain& form) {
     return form.findChild<QStackedWidget*>("PageControl1Sheets")->currentWidget();
 }
 
-int ErrorBoxes(const TestWindow& w) {
+// Boxes of the decode driver itself (what the payload handlers show afterwards is theirs).
+int DriverBoxes(const TestWindow& w) {
     return static_cast<int>(std::count_if(w.boxes.begin(), w.boxes.end(), [](const RecordedBox& b) {
-        return b.icon == shell::BoxIcon::Error;
+        for (const char* driver : {"Error 3:", "Error 10:", "Error 18:", "Error 19:"})
+            if (b.text.starts_with(driver)) return true;
+        return b.text.find(" error raised, with message : ") != std::string::npos;
     }));
+}
+
+// A stamp made now by the test kit's encoder from a payload file.
+fs::path MakeStamp(const fs::path& folder, const std::string& payload, int application) {
+    const fs::path payloadFile = folder / "payload.bin";
+    std::ofstream(payloadFile, std::ios::binary) << payload;
+    const fs::path stamp = folder / "stamp.png";
+    QProcess stampgen;
+    stampgen.start(VEXEL_STAMPGEN, {"--payload", QString::fromStdString(payloadFile.string()),
+                                    "--header-type", "6", "--code-type", "1", "--compression",
+                                    "lzma", "--customer", "1", "--application",
+                                    QString::number(application), "--out",
+                                    QString::fromStdString(stamp.string())});
+    if (!stampgen.waitForFinished(60000) || stampgen.exitCode() != 0) return {};
+    return stamp;
 }
 
 }  // namespace
@@ -143,23 +167,48 @@ class FormTest : public QObject {
         TestProgramFolder folder;
         TestWindow w(folder, {SampleFile(sample.toStdString() + ".png").string()});
         QVERIFY(w->FormCreate());
-        QCOMPARE(ErrorBoxes(w), 0);
+        QCOMPARE(DriverBoxes(w), 0);
         QCOMPARE(w.handedOver.size(), size_t{1});
         QCOMPARE(Sha256(w.handedOver[0]), ExpectedPayloadSha(sample.toStdString()));
         const LogView log = MessageLog(*w);
-        QCOMPARE(log.texts.size(), size_t{4});
+        // The driver's four lines come first; the payload handler's follow.
+        QVERIFY(log.texts.size() >= 4);
         QCOMPARE(log.texts[0], std::string("Decoding Vexel..."));
         QCOMPARE(log.texts[1], std::string("Decompressing tag..."));
-        QCOMPARE(log.ticks, (std::vector<bool>{true, true, true, false}));
+        QCOMPARE(log.texts[2], std::string("Checking tag structure..."));
+        QCOMPARE((std::vector<bool>(log.ticks.begin(), log.ticks.begin() + 3)),
+                 (std::vector<bool>{true, true, true}));
         QVERIFY(log.texts[3].find("195") != std::string::npos);
         QCOMPARE(w->InfoCli(), 1);
         QCOMPARE(w->CodApp(), 195);
-        // The message log is the only page of the document area.
-        QCOMPARE(ShownTabs(*w), std::vector<int>{shell::kPageLog});
-        QCOMPARE(DisplayedSheet(*w)->objectName(), QString("TB_LogDecoding"));
+        // The message log shows what became of the signed document (no CA list here).
+        QVERIFY(w->PageTabVisible(shell::kPageLog));
+        QVERIFY(!w->PageTabVisible(shell::kPagePreview));
         QVERIFY(!w->findChild<QProgressBar*>("ProgressBarMain")->isVisible());
-        QVERIFY(folder.Log().find("not handed over") != std::string::npos);
+        QVERIFY(folder.Log().find("bytes (decompressed) handed over") != std::string::npos);
+        QVERIFY(folder.Log().find("CheckWhatInsideTag") != std::string::npos);
         QVERIFY(fs::exists(shell::ScanImageLogFile()));
+    }
+
+    void decodedDocumentAppearsOnItsPage() {
+        TestProgramFolder folder;
+        const std::string rtf =
+            "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\colortbl;\\red200\\green0\\blue0;}"
+            "\\f0\\fs24 Contratto di {\\b fornitura}\\par {\\cf1 Importo: 1.250,00 \\u8364?}\\par}";
+        const fs::path stamp = MakeStamp(folder.Path(), rtf, 196);
+        QVERIFY(!stamp.empty());
+        TestWindow w(folder, {stamp.string()});
+        QVERIFY(w->FormCreate());
+        QCOMPARE(DriverBoxes(w), 0);
+        QCOMPARE(w->ActivePage(), shell::kPageRichEdit);
+        QCOMPARE(DisplayedSheet(*w)->objectName(), QString("TB_RichEdit1"));
+        auto* view = w->findChild<QTextEdit*>("RichEdit1");
+        QCOMPARE(view->toPlainText(), QString::fromUtf8("Contratto di fornitura\nImporto: 1.250,00 €"));
+        QVERIFY(view->isReadOnly());
+        QTextCursor cursor(view->document());
+        cursor.setPosition(15);
+        QCOMPARE(cursor.charFormat().fontWeight(), int(QFont::Bold));
+        QVERIFY(w->findChild<QToolButton*>("SpeedButtonPrint")->isEnabled());
     }
 
     void multiStampDocument() {
@@ -168,7 +217,7 @@ class FormTest : public QObject {
         QVERIFY(w->FormCreate());
         // First part: codes kept, first line ticked, nothing handed over, no error.
         QCOMPARE(w.handedOver.size(), size_t{0});
-        QCOMPARE(ErrorBoxes(w), 0);
+        QCOMPARE(DriverBoxes(w), 0);
         QCOMPARE(w->CodApp(), 195);
         const LogView first = MessageLog(*w);
         QVERIFY(!first.ticks.empty());
@@ -238,7 +287,7 @@ class FormTest : public QObject {
         });
         w->DecodeInFile();
         QCOMPARE(w.handedOver.size(), size_t{0});
-        QCOMPARE(ErrorBoxes(w), 0);
+        QCOMPARE(DriverBoxes(w), 0);
         // The rest of Clear follows the decode.
         QTRY_VERIFY(w->ImageDecoder().Empty());
         QCOMPARE(w->findChild<PictureView*>("Image_Decoder")->size(), QSize(0, 0));
@@ -407,6 +456,36 @@ class FormTest : public QObject {
         };
         QCOMPARE(splashes(), 1);
         QTRY_COMPARE_WITH_TIMEOUT(splashes(), 0, 10000);
+    }
+
+    void browserPagesAreLockedDown() {
+#if defined(__SANITIZE_ADDRESS__)
+        // The web engine's own allocations do not pass the address sanitizer's checks.
+        QSKIP("the web engine is not run under the address sanitizer");
+#endif
+        TestProgramFolder folder;
+        TestWindow w(folder);
+        QVERIFY(w->FormCreate());
+        const fs::path page = folder.WorkFolder() / "temp.html";
+        std::ofstream(page) << "<html><body><p id=t>Document</p>"
+                               "<script>document.title='ran'</script>"
+                               "<img src='https://tracker.example/pixel.gif'></body></html>";
+        w->NavigateBrowser(page.string());
+        auto* view = w->findChild<QWebEngineView*>("WebBrowserMain");
+        QVERIFY(view);
+        QSignalSpy loaded(view, &QWebEngineView::loadFinished);
+        QVERIFY(loaded.wait(60000) || loaded.count() > 0);
+        QCOMPARE(loaded.at(0).at(0).toBool(), true);
+        const QWebEngineSettings* s = view->page()->settings();
+        QVERIFY(!s->testAttribute(QWebEngineSettings::JavascriptEnabled));
+        QVERIFY(!s->testAttribute(QWebEngineSettings::PluginsEnabled));
+        QVERIFY(!s->testAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls));
+        QVERIFY(view->title() != "ran");
+        // A page outside the work folder is not shown.
+        QSignalSpy refused(view, &QWebEngineView::loadFinished);
+        w->NavigateBrowser("/etc/hostname");
+        QVERIFY(refused.wait(60000) || refused.count() > 0);
+        QVERIFY(view->url().toLocalFile() != "/etc/hostname");
     }
 
     void italianTables() {

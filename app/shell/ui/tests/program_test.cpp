@@ -109,13 +109,15 @@ TEST(Program, DecodesTheCommandLineStampAndEndsCleanlyOnSigterm) {
     const fs::path stamp = fs::path(VEXEL_SAMPLES_DIR) / "printed-ht6-ct1-2px.png";
     const pid_t pid = copy.Start({stamp.string()}, "first");
     ASSERT_GT(pid, 0);
-    ASSERT_TRUE(WaitFor([&] { return copy.Log().find("not handed over") != std::string::npos; }, 120s))
+    ASSERT_TRUE(WaitFor([&] { return copy.Log().find("CheckWhatInsideTag") != std::string::npos; }, 120s))
         << copy.Log() << ReadFile(copy.Folder() / "first.err");
     const std::string log = copy.Log();
     EXPECT_NE(log.find("TFormMain.DecodeInFile"), std::string::npos);
-    EXPECT_NE(log.find("Payload of 770 bytes (decompressed)"), std::string::npos);
-    // A file the document left in the work folder goes at close.
+    EXPECT_NE(log.find("Payload of 770 bytes (decompressed) handed over"), std::string::npos);
+    // A file the document left in the work folder goes at close; the program ends even while
+    // the payload handler still waits on a box or dialog.
     std::ofstream(copy.Folder() / "xsl" / "temp.xml") << "<doc/>";
+    std::this_thread::sleep_for(1s);
     ASSERT_EQ(::kill(pid, SIGTERM), 0);
     EXPECT_EQ(WaitExit(pid, 60s), 0) << ReadFile(copy.Folder() / "first.err");
     EXPECT_NE(copy.Log().find("TFormMain.FormClose"), std::string::npos);

@@ -82,6 +82,13 @@ struct TestWindow {
             openRequests.push_back(r);
             return std::optional<std::filesystem::path>();
         };
+        form->seams.styleSheet = [this](const shell::StyleSheetDialogRequest& r) {
+            ++styleSheetAsked;
+            return shell::StyleSheetDialogResult{false, r.address, {}};
+        };
+        form->seams.document = [](const shell::DocumentDialogRequest& r) {
+            return shell::DocumentDialogResult{false, r.address, r.folder, r.askFolder};
+        };
         form->seams.aboutShown = [this] { ++aboutShown; };
         form->seams.handOver = [this](const decoding::MemoryStream& payload) {
             handedOver.emplace_back(payload.Bytes.begin(), payload.Bytes.end());
@@ -103,6 +110,7 @@ struct TestWindow {
     std::vector<shell::FileDialogRequest> openRequests;
     std::vector<std::string> handedOver;
     int aboutShown = 0;
+    int styleSheetAsked = 0;
 };
 
 }  // namespace vexel::ui::testing

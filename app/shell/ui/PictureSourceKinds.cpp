@@ -1,0 +1,37 @@
+#include "PictureSourceKinds.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <string_view>
+
+namespace vexel::ui {
+
+std::string LowerExtension(const std::filesystem::path& file) {
+    const std::string name = file.filename().string();
+    const auto dot = name.rfind('.');
+    std::string ext = dot == std::string::npos ? std::string() : name.substr(dot);
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return ext;
+}
+
+FileKind KindOfFile(const std::filesystem::path& file, FileOrigin origin) {
+    const std::string ext = LowerExtension(file);
+    const auto among = [&](auto const& list) {
+        return std::find(list.begin(), list.end(), std::string_view(ext)) != list.end();
+    };
+    static constexpr std::array<std::string_view, 7> kLoadedPictures = {
+        ".bmp", ".gif", ".png", ".tif", ".tiff", ".jpg", ".jpeg"};
+    static constexpr std::array<std::string_view, 3> kCommandLinePictures = {".jpg", ".tif", ".bmp"};
+    static constexpr std::array<std::string_view, 2> kDocuments = {".xml", ".p7m"};
+    if (origin == FileOrigin::Loaded ? among(kLoadedPictures) : among(kCommandLinePictures)) {
+        return FileKind::Picture;
+    }
+    if (origin == FileOrigin::Loaded && ext == ".pdf") return FileKind::Pdf;
+    if (among(kDocuments)) return FileKind::Document;
+    if (ext == ".qubs" || (origin == FileOrigin::CommandLine && ext == ".qub")) return FileKind::Archive;
+    return FileKind::Unknown;
+}
+
+}  // namespace vexel::ui

@@ -1,0 +1,21 @@
+// What a file given to the window is, by the extension of its name alone: a picture to decode,
+// a PDF to search for stamp pictures, a document for the payload's file readers, an archive,
+// or none of those. The extension is the text from the last "." of the file name, compared
+// lower-cased; the rest of the path is used as given.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace vexel::ui {
+
+enum class FileKind { Picture, Pdf, Document, Archive, Unknown };
+
+// Load command and dropped files take every picture kind and PDFs; the command line takes only
+// ".jpg", ".tif" and ".bmp" pictures, no PDF, and ".qub" archives as well as ".qubs".
+enum class FileOrigin { Loaded, CommandLine };
+
+std::string LowerExtension(const std::filesystem::path& file);
+FileKind KindOfFile(const std::filesystem::path& file, FileOrigin origin);
+
+}  // namespace vexel::ui
