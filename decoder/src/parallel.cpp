@@ -44,7 +44,7 @@ int idleProcessors() {
                             std::chrono::steady_clock::now().time_since_epoch())
                             .count();
     int64_t last = sampledAt.load(std::memory_order_relaxed);
-    if (now - last >= kLoadSampleNanoseconds &&
+    if ((last == INT64_MIN || now - last >= kLoadSampleNanoseconds) &&
         sampledAt.compare_exchange_strong(last, now, std::memory_order_relaxed)) {
         idle.store(idleProcessorsNow(), std::memory_order_relaxed);
     }

@@ -169,9 +169,10 @@ void TAboutBox::MakeSplash() {
     BitBtnUpdate->hide();
     BitBtnOptions->hide();
     setWindowFlags(Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
-    layout()->setSizeConstraint(QLayout::SetDefaultConstraint);
+    // The box loses the row of its buttons: about 30 pixels of its height.
+    FormShow();
+    layout()->activate();
     adjustSize();
-    setFixedSize(width(), std::max(1, height() - 30));
     show();
     // Painted now: the message loop does not run yet at this point of the start.
     repaint();

@@ -3,99 +3,54 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
-#include <QWebEnginePage>
-#include <QWebEngineProfile>
-#include <QWebEngineSettings>
-#include <QWebEngineUrlRequestInterceptor>
-#include <QWebEngineUrlRequestInfo>
-#include <QWebEngineView>
+#include <QLibrary>
 #include <cstdlib>
+#include <stdexcept>
+#include <string>
 
 #include "UiText.h"
+#include "webengine/WebEngineModule.h"
+#include "vexel/system/ProgramInfo.h"
 
 namespace vexel::ui {
 namespace fs = std::filesystem;
 
 namespace {
 
-bool Inside(const fs::path& file, const fs::path& folder) {
-    std::error_code ec;
-    const fs::path root = fs::weakly_canonical(folder, ec);
-    if (ec || root.empty()) return false;
-    const fs::path target = fs::weakly_canonical(file, ec);
-    if (ec) return false;
-    const fs::path relative = target.lexically_relative(root);
-    return !relative.empty() && *relative.begin() != "..";
+// The module beside the executable, else where the build put it.
+const WebEngineModule& Module() {
+    static const WebEngineModule* module = [] {
+        QString error;
+        for (const fs::path& candidate :
+             {platform::ProgramFolder() / kWebEngineModuleFile, fs::path(VEXEL_WEBENGINE_MODULE)}) {
+            QLibrary library(QP(candidate));
+            if (!library.load()) {
+                error = library.errorString();
+                continue;
+            }
+            auto entry = reinterpret_cast<WebEngineModuleEntry>(library.resolve(kWebEngineModuleEntry));
+            if (entry) return entry();
+            error = library.errorString();
+        }
+        throw std::runtime_error("The document viewer cannot be started: " + U(error));
+    }();
+    return *module;
 }
-
-class WorkFolderInterceptor : public QWebEngineUrlRequestInterceptor {
-  public:
-    WorkFolderInterceptor(fs::path workFolder, QObject* parent)
-        : QWebEngineUrlRequestInterceptor(parent), workFolder_(std::move(workFolder)) {}
-    void interceptRequest(QWebEngineUrlRequestInfo& info) override {
-        if (!PageMayLoad(info.requestUrl(), workFolder_)) info.block(true);
-    }
-
-  private:
-    fs::path workFolder_;
-};
-
-class SafePage : public QWebEnginePage {
-  public:
-    SafePage(QWebEngineProfile* profile, fs::path workFolder, QObject* parent)
-        : QWebEnginePage(profile, parent), workFolder_(std::move(workFolder)) {}
-
-  protected:
-    bool acceptNavigationRequest(const QUrl& url, NavigationType, bool) override {
-        return PageMayLoad(url, workFolder_);
-    }
-    QWebEnginePage* createWindow(WebWindowType) override { return nullptr; }
-
-  private:
-    fs::path workFolder_;
-};
 
 }  // namespace
-
-bool PageMayLoad(const QUrl& url, const fs::path& workFolder) {
-    const QString scheme = url.scheme().toLower();
-    if (scheme == "data") return true;
-    if (scheme == "about") return url.path() == "blank";
-    if (scheme == "file" || scheme.isEmpty()) {
-        const QString local = url.toLocalFile();
-        return !local.isEmpty() && Inside(P(local), workFolder);
-    }
-    return false;
-}
 
 void PrepareWebEngine() {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     if (::geteuid() == 0) ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
 }
 
-QWebEngineView* MakeSafeWebView(QWidget* parent, const fs::path& workFolder,
-                                const char* objectName) {
-    auto* view = new QWebEngineView(parent);
-    view->setObjectName(objectName);
-    // Off the record: nothing of a payload page is kept on disk. The profile belongs to the
-    // window, made after the window's pages, so it outlives the page that uses it.
-    auto* profile = new QWebEngineProfile(parent->window());
-    profile->setUrlRequestInterceptor(new WorkFolderInterceptor(workFolder, profile));
-    profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
-    profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
-    auto* page = new SafePage(profile, workFolder, view);
-    QWebEngineSettings* s = page->settings();
-    s->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
-    s->setAttribute(QWebEngineSettings::PluginsEnabled, false);
-    s->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
-    s->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
-    s->setAttribute(QWebEngineSettings::AutoLoadIconsForPage, false);
-    s->setAttribute(QWebEngineSettings::PdfViewerEnabled, false);
-    s->setAttribute(QWebEngineSettings::NavigateOnDropEnabled, false);
-    view->setPage(page);
-    view->setAcceptDrops(false);
-    return view;
+QWidget* MakeSafeWebView(QWidget* parent, const fs::path& workFolder, const char* objectName) {
+    return Module().makeView(parent, QP(workFolder), objectName);
 }
+
+void LoadWebPage(QWidget* view, const QUrl& url) { Module().load(view, url); }
+
+bool PrintWebPage(QWidget* view, QPrinter& printer) { return Module().print(view, &printer); }
 
 LocalTextBrowser::LocalTextBrowser(QWidget* parent) : QTextBrowser(parent) {
     setOpenLinks(false);

@@ -1,13 +1,14 @@
 // The web views of the window: payload pages are shown with JavaScript and plugins off and may
 // load only files of the work folder and their own inline data; the internal HTML viewer loads
-// only local files.
+// only local files. The web engine lives in a module of its own, loaded when the first web view
+// is made, so that the program starts without it.
 #pragma once
 
 #include <QTextBrowser>
 #include <QUrl>
 #include <filesystem>
 
-class QWebEngineView;
+class QPrinter;
 class QWidget;
 
 namespace vexel::ui {
@@ -21,9 +22,17 @@ bool PageMayLoad(const QUrl& url, const std::filesystem::path& workFolder);
 // root otherwise).
 void PrepareWebEngine();
 
-// A view with the restrictions above, named objectName.
-QWebEngineView* MakeSafeWebView(QWidget* parent, const std::filesystem::path& workFolder,
-                                const char* objectName);
+// A web view with the restrictions above, named objectName. Throws std::runtime_error when
+// the web engine module cannot be loaded.
+QWidget* MakeSafeWebView(QWidget* parent, const std::filesystem::path& workFolder,
+                         const char* objectName);
+
+// Loads url into a view made by MakeSafeWebView.
+void LoadWebPage(QWidget* view, const QUrl& url);
+
+// Prints the page of such a view on printer, letting the message loop run until it is done.
+// True when printed.
+bool PrintWebPage(QWidget* view, QPrinter& printer);
 
 // A rich-text browser that follows no link and loads only local files.
 class LocalTextBrowser : public QTextBrowser {

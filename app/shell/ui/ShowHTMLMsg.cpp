@@ -3,7 +3,6 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QVBoxLayout>
-#include <QWebEngineView>
 
 #include "SafeWebPage.h"
 #include "UiText.h"
@@ -31,7 +30,7 @@ void TMessaggio::ShowMsg(std::string_view msgName) {
     show();
     const QString target = Q(msgName);
     const QUrl url(target);
-    viewer_->load(url.scheme().size() > 1 ? url : QUrl::fromLocalFile(target));
+    LoadWebPage(viewer_, url.scheme().size() > 1 ? url : QUrl::fromLocalFile(target));
     raise();
 }
 

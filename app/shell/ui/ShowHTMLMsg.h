@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <string_view>
 
-class QWebEngineView;
 
 namespace vexel::ui {
 
@@ -22,11 +21,11 @@ class TMessaggio : public QWidget {
     void ExitClick();
 
     // The browser, made at the first ShowMsg; null before.
-    QWebEngineView* HTMLMsgViewer() const { return viewer_; }
+    QWidget* HTMLMsgViewer() const { return viewer_; }
 
   private:
     std::filesystem::path workFolder_;
-    QWebEngineView* viewer_ = nullptr;
+    QWidget* viewer_ = nullptr;
 };
 
 }  // namespace vexel::ui

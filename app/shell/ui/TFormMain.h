@@ -44,7 +44,6 @@ class QTextEdit;
 class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
-class QWebEngineView;
 
 namespace vexel::decoding {
 struct MemoryStream;
@@ -254,8 +253,8 @@ class TFormMain : public QMainWindow, public shell::MainView {
     QWidget* BuildPdfPage();
     QWidget* BuildLogPage();
     QWidget* BuildGridPage();
-    QWebEngineView* WebBrowserMain();
-    QWebEngineView* WebBrowserAlert();
+    QWidget* WebBrowserMain();
+    QWidget* WebBrowserAlert();
 
     // Start-up and shut-down (TFormMainStartup.cpp).
     void LoadIni();
@@ -381,8 +380,8 @@ class TFormMain : public QMainWindow, public shell::MainView {
     QPushButton* ButtonPDFNext = nullptr;
     QWidget* browserSheet_ = nullptr;
     QWidget* alertSheet_ = nullptr;
-    QWebEngineView* webBrowserMain_ = nullptr;
-    QWebEngineView* webBrowserAlert_ = nullptr;
+    QWidget* webBrowserMain_ = nullptr;
+    QWidget* webBrowserAlert_ = nullptr;
     QTextEdit* RichEdit1 = nullptr;
     QListWidget* CheckListBoxLogMain = nullptr;
     QTreeWidget* VirtualStringTreeCertxX509 = nullptr;
@@ -423,6 +422,7 @@ class TFormMain : public QMainWindow, public shell::MainView {
     QPointer<TMessaggio> messaggio_;
     QPointer<TFormCheckForFileName> checkForFileName_;
     QPointer<TAboutBox> aboutBox_;
+    QPointer<TAboutBox> splash_;
 
     // The PDF of page 1.
     std::unique_ptr<PdfPages> viewPrintQP_;

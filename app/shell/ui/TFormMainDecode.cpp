@@ -10,7 +10,7 @@
 #include <QTextBrowser>
 #include <QTextEdit>
 #include <QToolButton>
-#include <QWebEngineView>
+#include "SafeWebPage.h"
 #include <cstdlib>
 #include <memory>
 #include <stdexcept>
@@ -285,7 +285,7 @@ void TFormMain::ResetDecoder() {
     RichEdit1->clear();
     ClearMessageLog();
     ClearCertificateTree();
-    if (webBrowserMain_) webBrowserMain_->load(QUrl("about:blank"));
+    if (webBrowserMain_) LoadWebPage(webBrowserMain_, QUrl("about:blank"));
     SetPrintEnabled(false);
     tabBar_->setTabText(shell::kPageLog, Q(logTabCaption_));
     SetSaveControlsEnabled(false);

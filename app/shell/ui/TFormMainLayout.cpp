@@ -23,7 +23,6 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
-#include <QWebEngineView>
 
 #include "DocumentList.h"
 #include "PayloadSession.h"
@@ -416,7 +415,7 @@ QWidget* TFormMain::BuildGridPage() {
     return sheet;
 }
 
-QWebEngineView* TFormMain::WebBrowserMain() {
+QWidget* TFormMain::WebBrowserMain() {
     if (!webBrowserMain_) {
         webBrowserMain_ = MakeSafeWebView(browserSheet_, settings_.XSLDirPath, "WebBrowserMain");
         browserSheet_->layout()->addWidget(webBrowserMain_);
@@ -424,7 +423,7 @@ QWebEngineView* TFormMain::WebBrowserMain() {
     return webBrowserMain_;
 }
 
-QWebEngineView* TFormMain::WebBrowserAlert() {
+QWidget* TFormMain::WebBrowserAlert() {
     if (!webBrowserAlert_) {
         webBrowserAlert_ = MakeSafeWebView(alertSheet_, settings_.XSLDirPath, "WebBrowserAlert");
         alertSheet_->layout()->addWidget(webBrowserAlert_);

@@ -23,12 +23,12 @@
 #include <QTextEdit>
 #include <QToolButton>
 #include <QTreeWidget>
-#include <QWebEngineView>
 #include <stdexcept>
 
 #include "GridPictures.h"
 #include "PdfPages.h"
 #include "RtfDocument.h"
+#include "SafeWebPage.h"
 #include "TFormMain.h"
 #include "UiText.h"
 
@@ -319,10 +319,12 @@ QUrl TargetUrl(std::string_view target) {
 
 }  // namespace
 
-void TFormMain::NavigateBrowser(std::string_view target) { WebBrowserMain()->load(TargetUrl(target)); }
+void TFormMain::NavigateBrowser(std::string_view target) {
+    LoadWebPage(WebBrowserMain(), TargetUrl(target));
+}
 
 void TFormMain::NavigateAlertBrowser(std::string_view target) {
-    WebBrowserAlert()->load(TargetUrl(target));
+    LoadWebPage(WebBrowserAlert(), TargetUrl(target));
 }
 
 void TFormMain::LoadHtmlViewer(const fs::path& file) {

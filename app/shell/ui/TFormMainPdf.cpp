@@ -1,25 +1,44 @@
-// Page 1: opening a PDF file for the viewer.
+// Page 1: a PDF file opened for the viewer, its pages rendered through the PDF layer.
+#include <QComboBox>
+
 #include "FileRoutines.h"
 #include "PdfPages.h"
 #include "TFormMain.h"
-
-#include <QComboBox>
+#include "vexel/pdf/PdfDocument.h"
 
 namespace vexel::ui {
 
 namespace {
+
 constexpr int kErrorPdfNotOpened = 24;
 
-// No PDF layer in this build yet: no document can be opened.
-std::unique_ptr<PdfPages> OpenPdfPages(const std::filesystem::path&) { return nullptr; }
+class DocumentPages : public PdfPages {
+  public:
+    explicit DocumentPages(platform::PdfDocument document) : document_(std::move(document)) {}
+    int PageCount() const override { return document_.PageCount(); }
+    QImage RenderPage(int page, int dpi) const override {
+        try {
+            return document_.RenderPage(page - 1, dpi);
+        } catch (const platform::PdfError&) {
+            // A page that cannot be drawn (too large, broken) shows empty.
+            return {};
+        }
+    }
+
+  private:
+    platform::PdfDocument document_;
+};
+
 }  // namespace
 
 void TFormMain::LoadAndViewPDF(const std::filesystem::path& file) {
     ComboBoxPDFZoom->setCurrentIndex(1);
     ViewPdfDocument(nullptr);
     if (!shell::FileCanBeOpened(file)) return;
-    std::unique_ptr<PdfPages> document = OpenPdfPages(file);
-    if (!document) {
+    std::unique_ptr<PdfPages> document;
+    try {
+        document = std::make_unique<DocumentPages>(platform::PdfDocument::Open(file));
+    } catch (const platform::PdfError&) {
         ShowTableMessage(shell::BoxIcon::Error, shell::MessageTable::Errors, kErrorPdfNotOpened);
         return;
     }

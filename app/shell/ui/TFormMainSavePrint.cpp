@@ -2,7 +2,6 @@
 #include <QAbstractTextDocumentLayout>
 #include <QComboBox>
 #include <QDate>
-#include <QEventLoop>
 #include <QFileDialog>
 #include <QLocale>
 #include <QMessageBox>
@@ -14,7 +13,6 @@
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QToolButton>
-#include <QWebEngineView>
 #include <algorithm>
 #include <memory>
 #include <stdexcept>
@@ -24,6 +22,7 @@
 #include "InternetCheck.h"
 #include "LogUtil.h"
 #include "PdfPages.h"
+#include "SafeWebPage.h"
 #include "SavedDocument.h"
 #include "TFormMain.h"
 #include "TOptions.h"
@@ -229,36 +228,15 @@ void TFormMain::SpeedButtonPrintClick() {
 }
 
 void TFormMain::PrintBrowser() {
-    QWebEngineView* view = webBrowserMain_;
-    if (!view || view->url().isEmpty() || view->url() == QUrl("about:blank"))
-        throw std::runtime_error(kNoHtmlDocument);
+    QWidget* view = webBrowserMain_;
+    const QUrl shown = view ? view->property("url").toUrl() : QUrl();
+    if (shown.isEmpty() || shown == QUrl("about:blank")) throw std::runtime_error(kNoHtmlDocument);
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(windowTitle());
     if (!RunPrintDialog(printer, 0, 0)) return;
     // The page is printed while the message loop runs; no decode may start meanwhile.
     BusyScope busy(*this);
-    QEventLoop wait;
-    bool printed = false;
-    if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty()) {
-        // Printed to a PDF file: the engine writes it itself, its text kept as text.
-        const auto finished = connect(view, &QWebEngineView::pdfPrintingFinished, &wait,
-                                      [&](const QString&, bool success) {
-                                          printed = success;
-                                          wait.quit();
-                                      });
-        view->printToPdf(printer.outputFileName(), printer.pageLayout(), printer.pageRanges());
-        wait.exec();
-        disconnect(finished);
-    } else {
-        const auto finished = connect(view, &QWebEngineView::printFinished, &wait, [&](bool success) {
-            printed = success;
-            wait.quit();
-        });
-        view->print(&printer);
-        wait.exec();
-        disconnect(finished);
-    }
-    if (!printed) throw std::runtime_error("The document could not be printed.");
+    if (!PrintWebPage(view, printer)) throw std::runtime_error("The document could not be printed.");
 }
 
 void TFormMain::PrintPdf() {

@@ -180,6 +180,7 @@ void TFormMain::ShowSplash() {
     splash->setAttribute(Qt::WA_DeleteOnClose);
     splash->MakeSplash();
     splash->StartTimer();
+    splash_ = splash;
 }
 
 void TFormMain::showEvent(QShowEvent* event) {
@@ -192,6 +193,13 @@ void TFormMain::FormShow() {
     StatusBarMain->addWidget(ProgressBarMain, 1);
     if (!firstShow_) return;
     firstShow_ = false;
+    // The splash stays above the window that appears after it, until its timer closes it.
+    if (splash_) {
+        splash_->raise();
+        QTimer::singleShot(0, splash_, [splash = splash_] {
+            if (splash) splash->raise();
+        });
+    }
     // Warnings of the start (no scanner) come once the window is there to show them over.
     if (!startWarnings_.empty())
         QTimer::singleShot(0, this, [this] {

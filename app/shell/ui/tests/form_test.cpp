@@ -2,6 +2,8 @@
 // Clear and closing during a decode, the page operations, the message log and the certificate
 // tree, the shortcuts and the splash.
 #include <QClipboard>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QCryptographicHash>
 #include <QProcess>
 #include <QTextCursor>
@@ -32,6 +34,7 @@
 #include "PageRoutines.h"
 #include "PictureView.h"
 #include "SafeWebPage.h"
+#include "pdf_fixtures.h"
 #include "ui_test_support.h"
 
 using namespace vexel;
@@ -209,6 +212,58 @@ class FormTest : public QObject {
         cursor.setPosition(15);
         QCOMPARE(cursor.charFormat().fontWeight(), int(QFont::Bold));
         QVERIFY(w->findChild<QToolButton*>("SpeedButtonPrint")->isEnabled());
+    }
+
+    void pdfPagesAndZoom() {
+        TestProgramFolder folder;
+        TestWindow w(folder);
+        QVERIFY(w->FormCreate());
+        const fs::path first = platform::testing::MakePicture(folder.Path() / "p1.png", 960, 480);
+        const fs::path second = platform::testing::MakePicture(folder.Path() / "p2.png", 480, 960);
+        const fs::path third = platform::testing::MakePicture(folder.Path() / "p3.png", 480, 480);
+        const fs::path pdf = platform::testing::MakePdf(folder.Path() / "doc.pdf", {first, second, third});
+        auto* zoom = w->findChild<QComboBox*>("ComboBoxPDFZoom");
+        auto* number = w->findChild<QLineEdit*>("EditPageNumber");
+        auto* picture = w->findChild<QLabel*>("ImagePDFViewer");
+        zoom->setCurrentIndex(3);
+        w->SelectPage(shell::kPageLog);
+        w->LoadAndViewPDF(pdf);
+        // A fresh document starts at page 1 and 50 %; page 1 is shown, the active page stays.
+        QCOMPARE(number->text(), QString("1/3"));
+        QCOMPARE(zoom->currentIndex(), 1);
+        QVERIFY(w->PageTabVisible(shell::kPagePdf));
+        QCOMPARE(w->ActivePage(), shell::kPageLog);
+        const QSize at50 = picture->pixmap().size();
+        zoom->setCurrentIndex(3);
+        w->ComboBoxPDFZoomChange();
+        // img2pdf pages are as large as their pictures at its default resolution, so the
+        // rendering at 96 dpi is twice that at 48 dpi.
+        QCOMPARE(picture->pixmap().width(), at50.width() * 2);
+        w->ButtonPDFPrevClick();
+        QCOMPARE(number->text(), QString("1/3"));
+        w->ButtonPDFNextClick();
+        w->ButtonPDFNextClick();
+        QCOMPARE(number->text(), QString("3/3"));
+        w->ButtonPDFNextClick();
+        QCOMPARE(w->ViewPrintPageNum(), 3);
+        w->ButtonPDFPrevClick();
+        QCOMPARE(number->text(), QString("2/3"));
+        QVERIFY(picture->pixmap().height() > picture->pixmap().width());
+        // A second document replaces the first and starts again at page 1.
+        const fs::path single = platform::testing::MakePdf(folder.Path() / "one.pdf", {third});
+        w->LoadAndViewPDF(single);
+        QCOMPARE(number->text(), QString("1/1"));
+        QCOMPARE(w->PdfPageCount(), 1);
+        // A file that is no PDF: entry 24 and an empty viewer; a missing one: nothing said.
+        std::ofstream(folder.Path() / "bad.pdf") << "not a pdf at all";
+        w.boxes.clear();
+        w->LoadAndViewPDF(folder.Path() / "bad.pdf");
+        QCOMPARE(w.boxes.size(), size_t{1});
+        QVERIFY(w.boxes[0].text.starts_with("Error 24:"));
+        QCOMPARE(w->PdfPageCount(), 0);
+        QVERIFY(picture->pixmap().isNull());
+        w->LoadAndViewPDF(folder.Path() / "missing.pdf");
+        QCOMPARE(w.boxes.size(), size_t{1});
     }
 
     void multiStampDocument() {

@@ -54,6 +54,8 @@ class ProgramCopy {
             "HOME=" + (scratch_.path() / "home").string(),
             "LANG=en_GB.UTF-8",
             "OMP_NUM_THREADS=2",
+            // No scanner backends: the machine's scanners are not probed.
+            "SANE_CONFIG_DIR=" + (scratch_.path() / "config" / "no-scanners").string(),
         };
         if (const char* path = ::getenv("PATH")) env.push_back(std::string("PATH=") + path);
         std::vector<char*> envp;

@@ -9,7 +9,6 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
-#include <QWebEngineView>
 
 #include "PdfPages.h"
 #include "SafeWebPage.h"
@@ -357,9 +356,9 @@ class SavePrintTest : public QObject {
         const fs::path page = w.Work() / "temp.html";
         Write(page, "<html><body><h1>Printed browser page</h1><p>Second line of the page</p></body></html>");
         w.window->NavigateBrowser(page.string());
-        auto* view = w.window.form->findChild<QWebEngineView*>("WebBrowserMain");
+        auto* view = w.window.form->findChild<QWidget*>("WebBrowserMain");
         QVERIFY(view);
-        QSignalSpy loaded(view, &QWebEngineView::loadFinished);
+        QSignalSpy loaded(view, SIGNAL(loadFinished(bool)));
         QVERIFY(loaded.wait(60000));
         w.window->ShowWindowBrowserForHTML();
         const fs::path pdf = w.folder.Path() / "browser.pdf";
