@@ -231,6 +231,31 @@ class ScannerTest : public QObject {
         QCOMPARE(Complaints(w), std::vector<std::string>{});
     }
 
+    void decodeThroughTheScannersOwnSettings() {
+        // With the scanner's own settings the decode button reminds of them first, then scans
+        // the whole bed at the working resolution.
+        FactoryReset reset;
+        const platform::Bitmap stamp = platform::LoadImageFile(SampleFile("printed-ht6-ct1-2px.png"));
+        auto log = std::make_shared<platform::testing::FileScannerLog>();
+        SetScannerFactory([&] { return std::make_unique<FileScannerSources>(stamp, 300, log); });
+        TestProgramFolder folder("Language=english.lng\nShowTwainDriver=1\n");
+        TestWindow w(folder);
+        QVERIFY(w->FormCreate());
+        w.boxes.clear();
+        QElapsedTimer t;
+        t.start();
+        w->SpeedButtonDecodeClick();
+        const bool decoded = w.handedOver.size() == 1 && Sha256(w.handedOver[0]) == ExpectedPayload("printed-ht6-ct1-2px");
+        qInfo("source | scanner decode through the scanner's settings (300 dpi bed) | printed-ht6-ct1-2px | %s | %lld ms",
+              decoded ? "yes" : "no", (long long)t.elapsed());
+        QVERIFY(!w.boxes.empty());
+        QVERIFY(w.boxes[0].text.starts_with("Remember that the settings to be taken for proper scanning"));
+        QCOMPARE(log->scans.size(), size_t{1});
+        QCOMPARE(log->scans[0].dpi, 300);
+        QVERIFY(!log->scans[0].area.has_value());
+        QVERIFY(decoded);
+    }
+
     void clearDuringAScanStopsIt() {
         SaneTestBackend backend;
         TestProgramFolder folder;
