@@ -3,15 +3,21 @@
 // bytes (from qrencode) where the stamp was. DecodeVexel reads the stamp page, zxing-cpp's
 // ReadBarcodes the QR page; the stages of the decode are timed on their own beside them: the
 // tag search, the marker search on the cut tag, the header stage, the body stage and the error
-// correction of the coded stream, clean and with byte errors.
+// correction of the coded stream, clean and with byte errors. DecodeVexel also runs on one thread
+// and with the runtime's default thread count, on the machine as it is and while the benchmark
+// keeps every processor busy with a process of its own.
 #include <ZXing/ReadBarcode.h>
 #include <benchmark/benchmark.h>
+#include <omp.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <set>
 #include <stdexcept>
@@ -141,6 +147,62 @@ void BM_DecodeVexel_A4Page(benchmark::State& state) {
         if (r == 0 || stream.Bytes != TestPictures().payload)
             state.SkipWithError("DecodeVexel did not read the payload");
     }
+}
+
+// One busy process per processor for as long as it lives: the load of a desktop with a build
+// or a browser running.
+class BackgroundLoad {
+  public:
+    BackgroundLoad() {
+        const long processors = sysconf(_SC_NPROCESSORS_ONLN);
+        for (long i = 0; i < processors; ++i) {
+            const pid_t pid = fork();
+            if (pid == 0) {
+                volatile unsigned long spin = 0;
+                for (;;) spin = spin + 1;
+            }
+            if (pid > 0) children_.push_back(pid);
+        }
+        // Long enough for the scheduler to spread them and the load to show.
+        usleep(300000);
+    }
+    ~BackgroundLoad() {
+        for (const pid_t pid : children_) kill(pid, SIGKILL);
+        for (const pid_t pid : children_) waitpid(pid, nullptr, 0);
+    }
+    BackgroundLoad(const BackgroundLoad&) = delete;
+    BackgroundLoad& operator=(const BackgroundLoad&) = delete;
+
+  private:
+    std::vector<pid_t> children_;
+};
+
+// The runtime's thread count as the process started, before any benchmark changed it.
+int DefaultThreads() {
+    static const int threads = omp_get_max_threads();
+    return threads;
+}
+
+// DecodeVexel with state.range(0) threads (0: the runtime's default) and, when state.range(1)
+// is 1, the background load.
+void BM_DecodeVexel_A4Page_Threads(benchmark::State& state) {
+    const vexel::platform::Bitmap picture = PageBitmap(TestPictures().stampPage);
+    const int defaultThreads = DefaultThreads();
+    omp_set_num_threads(state.range(0) == 0 ? defaultThreads : static_cast<int>(state.range(0)));
+    {
+        std::optional<BackgroundLoad> load;
+        if (state.range(1) == 1) load.emplace();
+        for (auto _ : state) {
+            uint16_t customer = 0;
+            uint8_t application = 0;
+            MemoryStream stream;
+            const int r = vexel::decoding::DecodeVexel(customer, application, stream, picture);
+            if (r == 0 || stream.Bytes != TestPictures().payload)
+                state.SkipWithError("DecodeVexel did not read the payload");
+        }
+    }
+    omp_set_num_threads(defaultThreads);
+    state.counters["threads"] = state.range(0) == 0 ? defaultThreads : state.range(0);
 }
 
 void BM_ZXing_ReadBarcodes_A4Page(benchmark::State& state) {
@@ -316,6 +378,14 @@ void BM_Stage_ErrorCorrection(benchmark::State& state) {
 }
 
 BENCHMARK(BM_DecodeVexel_A4Page)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DecodeVexel_A4Page_Threads)
+    ->ArgNames({"threads", "busy"})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_ZXing_ReadBarcodes_A4Page)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Stage_TagSearch)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Stage_TagSearchLibraryOnly)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -1,6 +1,7 @@
 // The tag search on a 2480 x 3508 grey page (A4, 300 dpi) with lines of text-like blocks: once
 // with a printed stamp (2 px per unit, from the test kit), once without; beside zxing-cpp
-// finding and decoding a QR code of a 1,500-byte payload (from qrencode) on the same page.
+// finding and decoding a QR code of a 1,500-byte payload (from qrencode) on the same page, and
+// searching the page without one.
 #include <ZXing/ReadBarcode.h>
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -125,6 +126,19 @@ void BM_ZXing_ReadQrCode(benchmark::State& state) {
     }
 }
 
+// zxing-cpp on the page without a stamp or QR code: the search that finds nothing.
+void BM_ZXing_PageWithoutCode(benchmark::State& state) {
+    const Page& page = pictures().empty;
+    ZXing::DecodeHints hints;
+    hints.setFormats(ZXing::BarcodeFormat::QRCode);
+    for (auto _ : state) {
+        const auto results = ZXing::ReadBarcodes(
+            ZXing::ImageView(page.pixels.data(), page.cols, page.rows, ZXing::ImageFormat::Lum),
+            hints);
+        if (!results.empty()) state.SkipWithError("zxing-cpp found a code on the empty page");
+    }
+}
+
 // One correlation of a ring template over the half-resolution page.
 void BM_RingCorrelationHalfPage(benchmark::State& state) {
     const int type = static_cast<int>(state.range(0));
@@ -159,6 +173,7 @@ void BM_RingPeaksEmptyPage(benchmark::State& state) {
 BENCHMARK(BM_FindTag_PageWithStamp)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ZXing_ReadQrCode)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FindTag_PageWithoutStamp)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ZXing_PageWithoutCode)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RingCorrelationHalfPage)
     ->Arg(2)
     ->Arg(3)

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "export_guard.h"
 #include "vexeldec.h"
 
 namespace vexel {
@@ -49,9 +50,10 @@ uint32_t crc32(std::span<const uint8_t> bytes) {
 }  // namespace vexel
 
 extern "C" VEXELDEC_API int CRC16(const uint8_t* in, int length) {
-    return vexel::crc16(vexel::bytesOf(in, length));
+    return vexel::guardExport(0, 0, [&] { return vexel::crc16(vexel::bytesOf(in, length)); });
 }
 
 extern "C" VEXELDEC_API int CRC32(const uint8_t* in, int length) {
-    return static_cast<int>(vexel::crc32(vexel::bytesOf(in, length)));
+    return vexel::guardExport(
+        0, 0, [&] { return static_cast<int>(vexel::crc32(vexel::bytesOf(in, length))); });
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <span>
 
+#include "export_guard.h"
 #include "reed_solomon.h"
 #include "vexeldec.h"
 
@@ -66,25 +67,29 @@ int decodeBlocks(std::span<const uint8_t> in, const uint8_t* erasureMap, BlockCo
 }  // namespace vexel
 
 extern "C" VEXELDEC_API int ECCDeInterleave(const uint8_t* in, int total, int n, uint8_t* out) {
-    if (in == nullptr || out == nullptr || n == 0) return 1;
-    const int64_t count = total / n;
-    for (int64_t i = 0; i < count; ++i) {
-        for (int64_t j = 0; j < n; ++j) out[i * n + j] = in[i + j * count];
-    }
-    return 0;
+    return vexel::guardExport(1, 1, [&] {
+        if (in == nullptr || out == nullptr || n == 0) return 1;
+        const int64_t count = total / n;
+        for (int64_t i = 0; i < count; ++i) {
+            for (int64_t j = 0; j < n; ++j) out[i * n + j] = in[i + j * count];
+        }
+        return 0;
+    });
 }
 
 extern "C" VEXELDEC_API int ECCDecode(const uint8_t* in, int inLen, int padBytes, uint8_t n,
                                       uint8_t nParity, uint8_t useErasures,
                                       const uint8_t* erasureMap, uint8_t* out, int* outLen) {
-    if (in == nullptr || out == nullptr || outLen == nullptr) return 1;
-    if (useErasures != 0 && erasureMap == nullptr) return 1;
-    if (n == 0 || nParity >= n || nParity > vexel::ReedSolomonState::kMaxParity) return 3;
-    if (inLen < n || padBytes < 0 || padBytes >= n) return 3;
+    return vexel::guardExport(4, 4, [&] {
+        if (in == nullptr || out == nullptr || outLen == nullptr) return 1;
+        if (useErasures != 0 && erasureMap == nullptr) return 1;
+        if (n == 0 || nParity >= n || nParity > vexel::ReedSolomonState::kMaxParity) return 3;
+        if (inLen < n || padBytes < 0 || padBytes >= n) return 3;
 
-    const vexel::BlockCode code{n, nParity};
-    const int blocks = inLen / n;
-    *outLen = blocks * code.dataLength() - padBytes;
-    return vexel::decodeBlocks({in, static_cast<size_t>(inLen)},
-                               useErasures != 0 ? erasureMap : nullptr, code, out);
+        const vexel::BlockCode code{n, nParity};
+        const int blocks = inLen / n;
+        *outLen = blocks * code.dataLength() - padBytes;
+        return vexel::decodeBlocks({in, static_cast<size_t>(inLen)},
+                                   useErasures != 0 ? erasureMap : nullptr, code, out);
+    });
 }

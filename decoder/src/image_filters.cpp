@@ -5,6 +5,7 @@
 #include <new>
 #include <vector>
 
+#include "export_guard.h"
 #include "parallel.h"
 
 namespace vexel {
@@ -16,36 +17,38 @@ uint8_t clampToByte(int64_t v) { return static_cast<uint8_t>(v < 0 ? 0 : (v > 25
 
 int kernelConvolution(const uint8_t* in, uint8_t* out, int height, int width, const uint8_t* kernel,
                       int k, int divisor, int offset, int autoDivisor) {
-    if (!in || !out || !kernel) return 1;
-    if (k < 1) return 3;
-    std::vector<int64_t> weights;
-    try {
-        weights.resize(static_cast<size_t>(k) * k);
-    } catch (const std::bad_alloc&) {
-        return 2;
-    }
-    int64_t weightSum = 0;
-    for (size_t i = 0; i < weights.size(); ++i) {
-        weights[i] = static_cast<int64_t>(kernel[i]) + offset;
-        weightSum += weights[i];
-    }
-    int64_t d = autoDivisor ? weightSum : divisor;
-    if (d == 0) d = 1;
-    // The anchor is one pixel below and right of the centre for odd k.
-    const int anchor = (k + 1) / 2;
-    for (int r = 0; r < height - k; ++r) {
-        uint8_t* o = out + static_cast<int64_t>(r + anchor) * width + anchor;
-        for (int c = 0; c < width - k; ++c) {
-            int64_t s = 0;
-            for (int i = 0; i < k; ++i) {
-                const uint8_t* p = in + static_cast<int64_t>(r + i) * width + c;
-                const int64_t* w = weights.data() + static_cast<int64_t>(i) * k;
-                for (int j = 0; j < k; ++j) s += p[j] * w[j];
-            }
-            o[c] = clampToByte(s / d);
+    return vexel::guardExport(2, 2, [&] {
+        if (!in || !out || !kernel) return 1;
+        if (k < 1) return 3;
+        std::vector<int64_t> weights;
+        try {
+            weights.resize(static_cast<size_t>(k) * k);
+        } catch (const std::bad_alloc&) {
+            return 2;
         }
-    }
-    return 0;
+        int64_t weightSum = 0;
+        for (size_t i = 0; i < weights.size(); ++i) {
+            weights[i] = static_cast<int64_t>(kernel[i]) + offset;
+            weightSum += weights[i];
+        }
+        int64_t d = autoDivisor ? weightSum : divisor;
+        if (d == 0) d = 1;
+        // The anchor is one pixel below and right of the centre for odd k.
+        const int anchor = (k + 1) / 2;
+        for (int r = 0; r < height - k; ++r) {
+            uint8_t* o = out + static_cast<int64_t>(r + anchor) * width + anchor;
+            for (int c = 0; c < width - k; ++c) {
+                int64_t s = 0;
+                for (int i = 0; i < k; ++i) {
+                    const uint8_t* p = in + static_cast<int64_t>(r + i) * width + c;
+                    const int64_t* w = weights.data() + static_cast<int64_t>(i) * k;
+                    for (int j = 0; j < k; ++j) s += p[j] * w[j];
+                }
+                o[c] = clampToByte(s / d);
+            }
+        }
+        return 0;
+    });
 }
 
 // 33 c - 2 (sum3 - c) - (sum5 - sum3) = 35 c - sum3 - sum5, with sum3 and sum5 the sums of the

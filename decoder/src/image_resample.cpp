@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "export_guard.h"
 #include "parallel.h"
 
 namespace vexel {
@@ -47,54 +48,58 @@ int quarterResolution(const uint8_t* in, int height, int width, uint8_t* out) {
 }
 
 int pixelDouble(const uint8_t* in, int height, int width, uint8_t* out) {
-    if (!in) return 1;
-    if (!out) return 2;
-    if (height < 2 || width < 2) return 3;
-    const int64_t outWidth = 2 * static_cast<int64_t>(width);
-    parallelFor(height, 2 * int64_t{width}, [&](int64_t r) {
-        const int columns = width;  // a local copy: byte stores may alias the captured one
-        const uint8_t* inRow = in + r * columns;
-        uint8_t* top = out + 2 * r * outWidth;
-        uint8_t* bottom = top + outWidth;
-        for (int c = 0; c < columns; ++c) {
-            top[2 * c] = top[2 * c + 1] = bottom[2 * c] = bottom[2 * c + 1] = inRow[c];
-        }
+    return vexel::guardExport(3, 3, [&] {
+        if (!in) return 1;
+        if (!out) return 2;
+        if (height < 2 || width < 2) return 3;
+        const int64_t outWidth = 2 * static_cast<int64_t>(width);
+        parallelFor(height, 2 * int64_t{width}, [&](int64_t r) {
+            const int columns = width;  // a local copy: byte stores may alias the captured one
+            const uint8_t* inRow = in + r * columns;
+            uint8_t* top = out + 2 * r * outWidth;
+            uint8_t* bottom = top + outWidth;
+            for (int c = 0; c < columns; ++c) {
+                top[2 * c] = top[2 * c + 1] = bottom[2 * c] = bottom[2 * c + 1] = inRow[c];
+            }
+        });
+        return 0;
     });
-    return 0;
 }
 
 // Even output rows and columns take the input pixels, the others the truncated means of
 // their two or four input neighbours; the last column and row repeat the ones before them.
 int bilinearDouble(const uint8_t* in, int height, int width, uint8_t* out) {
-    if (!in) return 1;
-    if (!out) return 2;
-    if (height < 2 || width < 2) return 3;
-    const int64_t outHeight = 2 * static_cast<int64_t>(height);
-    parallelFor(outHeight - 1, 2 * int64_t{width}, [&](int64_t row) {
-        const int w = width;  // a local copy: byte stores may alias the captured one
-        const int64_t outWidth = 2 * static_cast<int64_t>(w);
-        const uint8_t* a = in + (row / 2) * w;
-        uint8_t* o = out + row * outWidth;
-        if (row % 2 == 0) {
-            for (int c = 0; c < w - 1; ++c) {
-                o[2 * c] = a[c];
-                o[2 * c + 1] = static_cast<uint8_t>((a[c] + a[c + 1]) / 2);
+    return vexel::guardExport(3, 3, [&] {
+        if (!in) return 1;
+        if (!out) return 2;
+        if (height < 2 || width < 2) return 3;
+        const int64_t outHeight = 2 * static_cast<int64_t>(height);
+        parallelFor(outHeight - 1, 2 * int64_t{width}, [&](int64_t row) {
+            const int w = width;  // a local copy: byte stores may alias the captured one
+            const int64_t outWidth = 2 * static_cast<int64_t>(w);
+            const uint8_t* a = in + (row / 2) * w;
+            uint8_t* o = out + row * outWidth;
+            if (row % 2 == 0) {
+                for (int c = 0; c < w - 1; ++c) {
+                    o[2 * c] = a[c];
+                    o[2 * c + 1] = static_cast<uint8_t>((a[c] + a[c + 1]) / 2);
+                }
+                o[outWidth - 2] = a[w - 1];
+            } else {
+                const uint8_t* b = a + w;
+                for (int c = 0; c < w - 1; ++c) {
+                    o[2 * c] = static_cast<uint8_t>((a[c] + b[c]) / 2);
+                    o[2 * c + 1] = static_cast<uint8_t>((a[c] + a[c + 1] + b[c] + b[c + 1]) / 4);
+                }
+                o[outWidth - 2] = static_cast<uint8_t>((a[w - 1] + b[w - 1]) / 2);
             }
-            o[outWidth - 2] = a[w - 1];
-        } else {
-            const uint8_t* b = a + w;
-            for (int c = 0; c < w - 1; ++c) {
-                o[2 * c] = static_cast<uint8_t>((a[c] + b[c]) / 2);
-                o[2 * c + 1] = static_cast<uint8_t>((a[c] + a[c + 1] + b[c] + b[c + 1]) / 4);
-            }
-            o[outWidth - 2] = static_cast<uint8_t>((a[w - 1] + b[w - 1]) / 2);
-        }
-        o[outWidth - 1] = o[outWidth - 2];
+            o[outWidth - 1] = o[outWidth - 2];
+        });
+        const int64_t outWidth = 2 * static_cast<int64_t>(width);
+        const uint8_t* beforeLast = out + (outHeight - 2) * outWidth;
+        std::copy(beforeLast, beforeLast + outWidth, out + (outHeight - 1) * outWidth);
+        return 0;
     });
-    const int64_t outWidth = 2 * static_cast<int64_t>(width);
-    const uint8_t* beforeLast = out + (outHeight - 2) * outWidth;
-    std::copy(beforeLast, beforeLast + outWidth, out + (outHeight - 1) * outWidth);
-    return 0;
 }
 
 }  // namespace vexel

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "colour_planes.h"
+#include "export_guard.h"
 #include "image_resample.h"
 #include "malloc_buffer.h"
 
@@ -18,6 +19,22 @@ int bilinearResample(const uint8_t* in, int width, int height, uint8_t* out, int
     // pixel falls short of the last input pixel.
     const double xStep = static_cast<double>(width - 1) / outWidth;
     const double yStep = static_cast<double>(height - 1) / outHeight;
+    // The column terms are the same on every row: worked out once, with the same arithmetic.
+    struct Column {
+        int x0, x1;
+        double dx;
+    };
+    std::vector<Column> columns;
+    try {
+        columns.resize(static_cast<size_t>(outWidth));
+    } catch (const std::bad_alloc&) {
+        return 4;
+    }
+    for (int j = 0; j < outWidth; ++j) {
+        const double fx = j * xStep;
+        const int x0 = static_cast<int>(fx);
+        columns[static_cast<size_t>(j)] = {x0, x0 + 1 < width ? x0 + 1 : x0, fx - x0};
+    }
     for (int i = 0; i < outHeight; ++i) {
         const double fy = i * yStep;
         const int y0 = static_cast<int>(fy);
@@ -27,11 +44,10 @@ int bilinearResample(const uint8_t* in, int width, int height, uint8_t* out, int
         const uint8_t* row0 = in + static_cast<int64_t>(y0) * width;
         const uint8_t* row1 = in + static_cast<int64_t>(y1) * width;
         uint8_t* o = out + static_cast<int64_t>(i) * outWidth;
+        const Column* column = columns.data();
         for (int j = 0; j < outWidth; ++j) {
-            const double fx = j * xStep;
-            const int x0 = static_cast<int>(fx);
-            const double dx = fx - x0;
-            const int x1 = x0 + 1 < width ? x0 + 1 : x0;
+            const int x0 = column[j].x0, x1 = column[j].x1;
+            const double dx = column[j].dx;
             const double v = (1 - dx) * (row0[x0] * (1 - dy) + row1[x0] * dy) +
                              dx * (row0[x1] * (1 - dy) + row1[x1] * dy);
             const int t = static_cast<int>(v);
@@ -43,26 +59,28 @@ int bilinearResample(const uint8_t* in, int width, int height, uint8_t* out, int
 
 int imageResize(const uint8_t* in, int width, int height, int perMille, uint8_t** out,
                 int* outWidth, int* outHeight) {
-    if (!in || !out || !outWidth || !outHeight) return 1;
-    if (width < 1 || height < 1 || perMille < 1) return 3;
-    const double f = 1000.0 / perMille;
-    const double w = std::ceil(width * f);
-    const double h = std::ceil(height * f);
-    constexpr double maxSide = std::numeric_limits<int>::max();
-    if (w > maxSide || h > maxSide) return 4;
-    const int64_t newWidth = static_cast<int64_t>(w);
-    const int64_t newHeight = static_cast<int64_t>(h);
-    if (newWidth > std::numeric_limits<int64_t>::max() / newHeight) return 4;
-    MallocBuffer result = mallocBuffer(newWidth * newHeight);
-    if (!result) return 4;
-    if (bilinearResample(in, width, height, result.get(), static_cast<int>(newWidth),
-                         static_cast<int>(newHeight)) != 0) {
-        return 5;
-    }
-    *out = result.release();
-    *outWidth = static_cast<int>(newWidth);
-    *outHeight = static_cast<int>(newHeight);
-    return 0;
+    return vexel::guardExport(4, 5, [&] {
+        if (!in || !out || !outWidth || !outHeight) return 1;
+        if (width < 1 || height < 1 || perMille < 1) return 3;
+        const double f = 1000.0 / perMille;
+        const double w = std::ceil(width * f);
+        const double h = std::ceil(height * f);
+        constexpr double maxSide = std::numeric_limits<int>::max();
+        if (w > maxSide || h > maxSide) return 4;
+        const int64_t newWidth = static_cast<int64_t>(w);
+        const int64_t newHeight = static_cast<int64_t>(h);
+        if (newWidth > std::numeric_limits<int64_t>::max() / newHeight) return 4;
+        MallocBuffer result = mallocBuffer(newWidth * newHeight);
+        if (!result) return 4;
+        if (bilinearResample(in, width, height, result.get(), static_cast<int>(newWidth),
+                             static_cast<int>(newHeight)) != 0) {
+            return 5;
+        }
+        *out = result.release();
+        *outWidth = static_cast<int>(newWidth);
+        *outHeight = static_cast<int>(newHeight);
+        return 0;
+    });
 }
 
 int imageResizeRGB(const uint8_t* in, int bytesPerRow, int height, int perMille, uint8_t** out,

@@ -2,6 +2,7 @@
 #include <cstdlib>
 
 #include "decompress.h"
+#include "export_guard.h"
 #include "vexeldec.h"
 
 extern "C" {
@@ -63,8 +64,10 @@ int uncompressLzmaPayload(std::span<const uint8_t> in, std::span<uint8_t> out, i
 
 extern "C" VEXELDEC_API int lzmaUncompress(const uint8_t* in, int inLength, uint8_t* out,
                                            int outCapacity, int* outLength) {
-    if (in == nullptr || out == nullptr || outLength == nullptr) return -1;
-    if (inLength < 9 || outCapacity < 0) return 3;
-    return vexel::uncompressLzmaPayload({in, static_cast<size_t>(inLength)},
-                                        {out, static_cast<size_t>(outCapacity)}, *outLength);
+    return vexel::guardExport(1, 1, [&] {
+        if (in == nullptr || out == nullptr || outLength == nullptr) return -1;
+        if (inLength < 9 || outCapacity < 0) return 3;
+        return vexel::uncompressLzmaPayload({in, static_cast<size_t>(inLength)},
+                                            {out, static_cast<size_t>(outCapacity)}, *outLength);
+    });
 }

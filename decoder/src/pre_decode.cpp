@@ -8,6 +8,7 @@
 
 #include "colour_planes.h"
 #include "debug_dump.h"
+#include "export_guard.h"
 #include "geometry.h"
 #include "grey_levels.h"
 #include "histogram.h"
@@ -244,48 +245,52 @@ int ZJ_PreDecode(const uint8_t* grey, int height, int width, int reserved, int m
                  int* topRightY, int* bottomRightX, int* bottomRightY, int* bottomLeftX,
                  int* bottomLeftY, uint8_t* outGrey, uint8_t* outColour, int* outRows,
                  int* outCols) {
-    (void)reserved;
-    if (!outSampling || !topLeftX || !topLeftY || !topRightX || !topRightY || !bottomRightX ||
-        !bottomRightY || !bottomLeftX || !bottomLeftY || !outRows || !outCols) {
-        return -1;
-    }
-    *outSampling = 0;
-    const vexel::Outputs out{outRows,
-                             outCols,
-                             {topLeftX, topLeftY, topRightX, topRightY, bottomRightX, bottomRightY,
-                              bottomLeftX, bottomLeftY}};
-    return vexel::preDecode(grey, height, width, markerType, debug, outSampling, outGrey, outColour,
-                            out);
+    return vexel::guardExport(1, 1, [&] {
+        (void)reserved;
+        if (!outSampling || !topLeftX || !topLeftY || !topRightX || !topRightY || !bottomRightX ||
+            !bottomRightY || !bottomLeftX || !bottomLeftY || !outRows || !outCols) {
+            return -1;
+        }
+        *outSampling = 0;
+        const vexel::Outputs out{outRows,
+                                 outCols,
+                                 {topLeftX, topLeftY, topRightX, topRightY, bottomRightX,
+                                  bottomRightY, bottomLeftX, bottomLeftY}};
+        return vexel::preDecode(grey, height, width, markerType, debug, outSampling, outGrey,
+                                outColour, out);
+    });
 }
 
 int ZJ_SimplePreDecode(int height, int width, int reserved, int sizeParam, int mode, int debug,
                        const uint8_t* img, uint8_t* outImg, uint8_t* outColour, int* outRows,
                        int* outCols, int* topLeftX, int* topLeftY, int* topRightX, int* topRightY,
                        int* bottomRightX, int* bottomRightY, int* bottomLeftX, int* bottomLeftY) {
-    (void)reserved;
-    if (mode != 1 && !outColour) return -8;
-    if (!outRows || !outCols || !topLeftX || !topLeftY || !topRightX || !topRightY ||
-        !bottomRightX || !bottomRightY || !bottomLeftX || !bottomLeftY) {
-        return -1;
-    }
-    vexel::SimpleSearchRequest request;
-    request.rows = height;
-    request.bytesPerRow = mode == 2 ? 3 * width : width;
-    request.mode = mode;
-    request.sizeParam = sizeParam;
-    request.debug = debug;
-    request.image = img;
-    request.outImage = outImg;
-    request.outColour = outColour;
-    vexel::MarkerSearchResult result;
-    const int code = vexel::simplePreDecode(request, width, &result);
-    if (code == 0 || code == 6) {
-        vexel::writeMarkers(result, {outRows,
-                                     outCols,
-                                     {topLeftX, topLeftY, topRightX, topRightY, bottomRightX,
-                                      bottomRightY, bottomLeftX, bottomLeftY}});
-    }
-    return code;
+    return vexel::guardExport(11, 11, [&] {
+        (void)reserved;
+        if (mode != 1 && !outColour) return -8;
+        if (!outRows || !outCols || !topLeftX || !topLeftY || !topRightX || !topRightY ||
+            !bottomRightX || !bottomRightY || !bottomLeftX || !bottomLeftY) {
+            return -1;
+        }
+        vexel::SimpleSearchRequest request;
+        request.rows = height;
+        request.bytesPerRow = mode == 2 ? 3 * width : width;
+        request.mode = mode;
+        request.sizeParam = sizeParam;
+        request.debug = debug;
+        request.image = img;
+        request.outImage = outImg;
+        request.outColour = outColour;
+        vexel::MarkerSearchResult result;
+        const int code = vexel::simplePreDecode(request, width, &result);
+        if (code == 0 || code == 6) {
+            vexel::writeMarkers(result, {outRows,
+                                         outCols,
+                                         {topLeftX, topLeftY, topRightX, topRightY, bottomRightX,
+                                          bottomRightY, bottomLeftX, bottomLeftY}});
+        }
+        return code;
+    });
 }
 
 }  // extern "C"

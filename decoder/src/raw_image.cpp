@@ -2,6 +2,7 @@
 
 #include <fstream>
 
+#include "export_guard.h"
 #include "vexeldec.h"
 
 namespace vexel {
@@ -24,5 +25,5 @@ int WriteRawRGBImage(const char* path, const uint8_t* data, int length) {
 }  // namespace vexel
 
 extern "C" VEXELDEC_API int WriteRawGrayImage(const char* path, const uint8_t* data, int length) {
-    return vexel::writeRawBytes(path, data, length);
+    return vexel::guardExport(3, 3, [&] { return vexel::writeRawBytes(path, data, length); });
 }

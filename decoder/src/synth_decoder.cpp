@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "export_guard.h"
 #include "library_state.h"
 #include "vexeldec.h"
 
@@ -69,18 +70,20 @@ extern "C" VEXELDEC_API int SynthDecodeVexel(const uint8_t* picture, int width, 
                                              uint8_t type, uint8_t* out, int outCapacity,
                                              int* outLength, int* outCustomerCode,
                                              uint8_t* outApplicationCode, int debug) {
-    using namespace vexel::synth;
-    if (!picture || !out || !outLength || !outCustomerCode || !outApplicationCode) return -1;
-    if (width < kMinimumSide || height < kMinimumSide || outCapacity < 1 || type > kNothing)
-        return 3;
-    if (type == kNothing) return 0;
-    Decoded decoded;
-    const int r = decodePicture(picture, width, height, type == kRgb, debug, &decoded);
-    if (r != 0) return r == kTooLarge ? kTooLarge : 2;
-    if (decoded.payload.size() > static_cast<size_t>(outCapacity)) return 2;
-    std::copy(decoded.payload.begin(), decoded.payload.end(), out);
-    *outLength = static_cast<int>(decoded.payload.size());
-    *outCustomerCode = decoded.customerCode;
-    *outApplicationCode = static_cast<uint8_t>(decoded.applicationCode);
-    return 0;
+    return vexel::guardExport(2, 2, [&] {
+        using namespace vexel::synth;
+        if (!picture || !out || !outLength || !outCustomerCode || !outApplicationCode) return -1;
+        if (width < kMinimumSide || height < kMinimumSide || outCapacity < 1 || type > kNothing)
+            return 3;
+        if (type == kNothing) return 0;
+        Decoded decoded;
+        const int r = decodePicture(picture, width, height, type == kRgb, debug, &decoded);
+        if (r != 0) return r == kTooLarge ? kTooLarge : 2;
+        if (decoded.payload.size() > static_cast<size_t>(outCapacity)) return 2;
+        std::copy(decoded.payload.begin(), decoded.payload.end(), out);
+        *outLength = static_cast<int>(decoded.payload.size());
+        *outCustomerCode = decoded.customerCode;
+        *outApplicationCode = static_cast<uint8_t>(decoded.applicationCode);
+        return 0;
+    });
 }

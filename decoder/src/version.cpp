@@ -1,5 +1,6 @@
 #include <cstring>
 
+#include "export_guard.h"
 #include "vexeldec.h"
 
 namespace {
@@ -9,6 +10,8 @@ constexpr char kVersionText[] = "0.7.11.0-VC9";
 }  // namespace
 
 extern "C" VEXELDEC_API void GetVexelDecVersion(char* out) {
-    if (out == nullptr) return;
-    std::memcpy(out, kVersionText, sizeof kVersionText);
+    vexel::guardExport([&] {
+        if (out == nullptr) return;
+        std::memcpy(out, kVersionText, sizeof kVersionText);
+    });
 }

@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "decompress.h"
+#include "export_guard.h"
 #include "vexeldec.h"
 
 #define ZLIB_CONST
@@ -56,12 +57,14 @@ int uncompressZlibPayload(std::span<const uint8_t> in, std::span<uint8_t> out, i
 
 extern "C" VEXELDEC_API int zlibUncompress(const uint8_t* in, int inLength, uint8_t* out,
                                            int outCapacity, int* outLength) {
-    if (in == nullptr || out == nullptr || outLength == nullptr) return -1;
-    if (inLength < 0 || outCapacity < inLength) return 3;
-    if (inLength == 0) {
-        *outLength = 0;
-        return 0;
-    }
-    return vexel::uncompressZlibPayload({in, static_cast<size_t>(inLength)},
-                                        {out, static_cast<size_t>(outCapacity)}, *outLength);
+    return vexel::guardExport(10, 1, [&] {
+        if (in == nullptr || out == nullptr || outLength == nullptr) return -1;
+        if (inLength < 0 || outCapacity < inLength) return 3;
+        if (inLength == 0) {
+            *outLength = 0;
+            return 0;
+        }
+        return vexel::uncompressZlibPayload({in, static_cast<size_t>(inLength)},
+                                            {out, static_cast<size_t>(outCapacity)}, *outLength);
+    });
 }

@@ -9,7 +9,9 @@
 //   SCRATCH   an empty folder for this row (work, CA and envelope folders)
 //   ROW       the row: name | source | setup | page | log lines | files in W | boxes
 //             (see rows.txt)
-// STAMPGEN names the stamp maker; OSTRINEL_DIR the folder of the XSL-FO renderer.
+// STAMPGEN names the stamp maker; OSTRINEL_DIR the folder of the XSL-FO renderer. With
+// PAYLOAD_ACCEPTANCE_NO_STAMP set (the sanitizer build, where the decoder has a table of its
+// own) the payload bytes are handed over as a decode would leave them, without a stamp.
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -193,7 +195,17 @@ int main(int argc, char** argv) {
     std::string outcome = "handled";
     const auto source = Split(row.source, ' ');
     try {
-        if (source.at(0) == "stamp") {
+        if (source.at(0) == "stamp" && std::getenv("PAYLOAD_ACCEPTANCE_NO_STAMP")) {
+            std::ifstream in(fixtures / "payloads" / source.at(3), std::ios::binary);
+            decoding::MemoryStream stream;
+            stream.Bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            const std::string compression = source.size() > 4 ? source[4] : "lzma";
+            stream.Position = compression == "none" ? 0 : stream.Size();
+            context.InfoCli = std::stoi(source.at(1));
+            context.CodApp = std::stoi(source.at(2));
+            decoding::decoderState().LastApplicationCode = -1;
+            payload::CheckWhatInsideTag(context, stream);
+        } else if (source.at(0) == "stamp") {
             if (!stampgen) throw std::runtime_error("STAMPGEN is not set");
             const fs::path picture = scratch / "stamp.png";
             const std::string compression = source.size() > 4 ? source[4] : "lzma";

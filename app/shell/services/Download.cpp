@@ -69,6 +69,7 @@ bool DownloadSecureBlackBox(std::string_view url, const fs::path& destFile,
     request.socketTimeout = limits.socketTimeout;
     request.trustedRoots = limits.trustedRoots;
     request.onData = [&view] { view.ProcessMessages(); };
+    request.whileWaiting = [&view] { view.ProcessMessages(); };
 
     const platform::DownloadResult result = platform::Download(request);
     if (result.outcome == platform::DownloadOutcome::Ok) {

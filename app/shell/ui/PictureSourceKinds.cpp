@@ -21,13 +21,10 @@ FileKind KindOfFile(const std::filesystem::path& file, FileOrigin origin) {
     const auto among = [&](auto const& list) {
         return std::find(list.begin(), list.end(), std::string_view(ext)) != list.end();
     };
-    static constexpr std::array<std::string_view, 7> kLoadedPictures = {
-        ".bmp", ".gif", ".png", ".tif", ".tiff", ".jpg", ".jpeg"};
-    static constexpr std::array<std::string_view, 3> kCommandLinePictures = {".jpg", ".tif", ".bmp"};
+    static constexpr std::array<std::string_view, 7> kPictures = {".bmp", ".gif", ".png", ".tif",
+                                                                  ".tiff", ".jpg", ".jpeg"};
     static constexpr std::array<std::string_view, 2> kDocuments = {".xml", ".p7m"};
-    if (origin == FileOrigin::Loaded ? among(kLoadedPictures) : among(kCommandLinePictures)) {
-        return FileKind::Picture;
-    }
+    if (among(kPictures)) return FileKind::Picture;
     if (origin == FileOrigin::Loaded && ext == ".pdf") return FileKind::Pdf;
     if (among(kDocuments)) return FileKind::Document;
     if (ext == ".qubs" || (origin == FileOrigin::CommandLine && ext == ".qub")) return FileKind::Archive;

@@ -11,8 +11,8 @@ namespace vexel::ui {
 
 enum class FileKind { Picture, Pdf, Document, Archive, Unknown };
 
-// Load command and dropped files take every picture kind and PDFs; the command line takes only
-// ".jpg", ".tif" and ".bmp" pictures, no PDF, and ".qub" archives as well as ".qubs".
+// Every picture kind the program reads comes from anywhere; PDF files come through the load
+// command and drops, ".qub" archives (besides ".qubs") through the command line.
 enum class FileOrigin { Loaded, CommandLine };
 
 std::string LowerExtension(const std::filesystem::path& file);

@@ -197,13 +197,19 @@ void TFormMain::OnScannerImage(const platform::Bitmap& picture) {
 void TFormMain::DrawSelection() {
     QImage shown = ToQImage(imageDecoderPreview_).convertToFormat(QImage::Format_RGB32);
     const ScanRect r = Selection();
+    const int left = std::min(r.x1, r.x2), right = std::max(r.x1, r.x2);
+    const int top = std::min(r.y1, r.y2), bottom = std::max(r.y1, r.y2);
     QPainter painter(&shown);
-    const QRect rect = QRect(QPoint(r.x1, r.y1), QPoint(r.x2, r.y2)).normalized();
-    painter.setPen(QPen(Qt::white, 1));
-    painter.drawRect(rect.adjusted(-1, -1, 1, 1));
-    painter.drawRect(rect.adjusted(1, 1, -1, -1));
-    painter.setPen(QPen(Qt::black, 1));
-    painter.drawRect(rect);
+    const auto frame = [&painter](const QColor& colour, int l, int t, int rr, int b) {
+        painter.setPen(QPen(colour, 1));
+        painter.drawLine(l, t, rr, t);
+        painter.drawLine(rr, t, rr, b);
+        painter.drawLine(rr, b, l, b);
+        painter.drawLine(l, b, l, t);
+    };
+    frame(Qt::white, left - 1, top - 1, right + 1, bottom + 1);
+    if (right - left > 1 && bottom - top > 1) frame(Qt::white, left + 1, top + 1, right - 1, bottom - 1);
+    frame(Qt::black, left, top, right, bottom);
     painter.end();
     Image_Decoder->SetPicture(shown);
 }

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -107,13 +108,27 @@ class PartFile {
     std::string path_;
 };
 
+constexpr auto kWaitingCallInterval = std::chrono::milliseconds(50);
+
 struct Transfer {
     const DownloadRequest* request = nullptr;
     PartFile* file = nullptr;
     std::uint64_t bytes = 0;
     bool overCap = false;
     bool writeFailed = false;
+    std::chrono::steady_clock::time_point lastWaitingCall{};
 };
+
+int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    auto* t = static_cast<Transfer*>(user);
+    if (!t->request->whileWaiting) return 0;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - t->lastWaitingCall >= kWaitingCallInterval) {
+        t->lastWaitingCall = now;
+        t->request->whileWaiting();
+    }
+    return 0;
+}
 
 size_t OnBody(char* data, size_t size, size_t count, void* user) {
     auto* t = static_cast<Transfer*>(user);
@@ -209,6 +224,9 @@ DownloadResult Download(const DownloadRequest& request) {
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &OnBody);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorBuffer);
+    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &OnProgress);
+    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &transfer);
+    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
 
     std::string proxyHost;
     if (request.proxy) {

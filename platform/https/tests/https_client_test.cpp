@@ -157,6 +157,14 @@ TEST_F(HttpsClientTest, SendsItsUserAgent) {
     EXPECT_EQ(ReadFile(r.destination), "DecoderVexel/4.4.0.10");
 }
 
+TEST_F(HttpsClientTest, CallsBackWhileItWaits) {
+    DownloadRequest r = Request(servers_->Url("/bytes/300000"));
+    int waits = 0;
+    r.whileWaiting = [&waits] { ++waits; };
+    EXPECT_EQ(Download(r).outcome, DownloadOutcome::Ok);
+    EXPECT_GT(waits, 0);
+}
+
 TEST_F(HttpsClientTest, SecondDownloadDuringOneIsRefused) {
     DownloadRequest r = Request(servers_->Url("/bytes/2000000"));
     std::vector<DownloadOutcome> inner;

@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -226,23 +227,26 @@ class SaneDevice final : public ScannerDevice {
     SANE_Handle handle_;
 };
 
+// The devices SANE listed last, for every session of the process: listing probes every backend
+// (buses, the network) and can take seconds, while opening a device by its name loads only its
+// own backend. So a scan opens the device without listing anew.
+struct DeviceList {
+    std::mutex mutex;
+    bool listed = false;
+    std::vector<std::string> ids;
+    std::vector<std::string> names;
+};
+
+DeviceList& Devices() {
+    static DeviceList list;
+    return list;
+}
+
 class SaneSources final : public ScannerSources {
   public:
     SaneSources() {
         SANE_Int version = 0;
         initialised_ = sane_init(&version, nullptr) == SANE_STATUS_GOOD;
-        if (!initialised_) return;
-        const SANE_Device** list = nullptr;
-        if (sane_get_devices(&list, SANE_FALSE) != SANE_STATUS_GOOD || !list) return;
-        for (size_t i = 0; list[i] && i < 1024; ++i) {
-            const SANE_Device* d = list[i];
-            if (!d->name) continue;
-            ids_.emplace_back(d->name);
-            std::string label;
-            if (d->vendor && *d->vendor) label += d->vendor;
-            if (d->model && *d->model) label += (label.empty() ? "" : " ") + std::string(d->model);
-            names_.push_back(label.empty() ? d->name : label + " (" + d->name + ")");
-        }
     }
     ~SaneSources() override {
         if (initialised_) sane_exit();
@@ -250,25 +254,53 @@ class SaneSources final : public ScannerSources {
     SaneSources(const SaneSources&) = delete;
     SaneSources& operator=(const SaneSources&) = delete;
 
-    std::vector<std::string> Names() const override { return names_; }
+    std::vector<std::string> Names() const override {
+        DeviceList& list = Devices();
+        std::lock_guard lock(list.mutex);
+        List(list);
+        return list.names;
+    }
 
     std::unique_ptr<ScannerDevice> Open(size_t index) override {
-        if (index >= ids_.size()) {
-            throw ScannerError(ScannerErrorKind::NoSuchSource, "no scanner " + std::to_string(index));
+        std::string id, name;
+        {
+            DeviceList& list = Devices();
+            std::lock_guard lock(list.mutex);
+            if (!list.listed) List(list);
+            if (index >= list.ids.size()) {
+                throw ScannerError(ScannerErrorKind::NoSuchSource, "no scanner " + std::to_string(index));
+            }
+            id = list.ids[index];
+            name = list.names[index];
         }
         SANE_Handle handle = nullptr;
-        const SANE_Status status = sane_open(ids_[index].c_str(), &handle);
+        const SANE_Status status = sane_open(id.c_str(), &handle);
         if (status != SANE_STATUS_GOOD || !handle) {
             throw ScannerError(ScannerErrorKind::OpenFailed,
-                               "the scanner " + names_[index] + " would not open: " + StatusText(status));
+                               "the scanner " + name + " would not open: " + StatusText(status));
         }
         return std::make_unique<SaneDevice>(handle);
     }
 
   private:
+    void List(DeviceList& list) const {
+        list.listed = true;
+        list.ids.clear();
+        list.names.clear();
+        const SANE_Device** devices = nullptr;
+        if (!initialised_ || sane_get_devices(&devices, SANE_FALSE) != SANE_STATUS_GOOD || !devices) return;
+        for (size_t i = 0; devices[i] && i < 1024; ++i) {
+            const SANE_Device* d = devices[i];
+            if (!d->name) continue;
+            list.ids.emplace_back(d->name);
+            std::string label;
+            if (d->vendor && *d->vendor) label += d->vendor;
+            if (d->model && *d->model) label += (label.empty() ? "" : " ") + std::string(d->model);
+            list.names.push_back(label.empty() ? d->name : label + " (" + d->name + ")");
+        }
+    }
+
     bool initialised_ = false;
-    std::vector<std::string> ids_;
-    std::vector<std::string> names_;
 };
 
 }  // namespace

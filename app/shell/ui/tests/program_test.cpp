@@ -57,6 +57,8 @@ class ProgramCopy {
             // No scanner backends: the start does not wait for devices of this machine.
             "SANE_CONFIG_DIR=" + (scratch_.path() / "sane").string(),
             "OMP_NUM_THREADS=2",
+            // No scanner backends: the machine's scanners are not probed.
+            "SANE_CONFIG_DIR=" + (scratch_.path() / "config" / "no-scanners").string(),
         };
         if (const char* path = ::getenv("PATH")) env.push_back(std::string("PATH=") + path);
         std::vector<char*> envp;

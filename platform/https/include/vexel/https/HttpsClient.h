@@ -39,6 +39,9 @@ struct DownloadRequest {
     std::filesystem::path trustedRoots;
     // Called after every piece of the body that arrives.
     std::function<void()> onData;
+    // Called now and then while the transfer waits (connecting, the handshake, a pause of the
+    // server), so a window can keep painting; at most every 50 ms.
+    std::function<void()> whileWaiting;
 };
 
 enum class DownloadOutcome {

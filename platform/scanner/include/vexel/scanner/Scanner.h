@@ -74,9 +74,10 @@ class ScannerDevice {
 class ScannerSources {
   public:
     virtual ~ScannerSources() = default;
-    // The names of the sources, in the order the system lists them.
+    // The names of the sources, in the order the system lists them (listed anew at each call).
     virtual std::vector<std::string> Names() const = 0;
-    // Opens source index. The device must be released before this object. Throws ScannerError.
+    // Opens source index of the last listing (made now when there was none). The device must be
+    // released before this object. Throws ScannerError.
     virtual std::unique_ptr<ScannerDevice> Open(size_t index) = 0;
 };
 
