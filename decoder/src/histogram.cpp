@@ -12,6 +12,24 @@ bool rectangleInside(int width, int height, int x0, int y0, int x1, int y1) {
            std::max(y0, y1) < height;
 }
 
+// Bytes counted by one iteration of the parallel loop.
+constexpr int64_t kCountChunk = 65536;
+
+// Adds the counts of n bytes to counts. Four sets of bins, summed at the end, let the counts of
+// neighbouring equal bytes go on without waiting for each other.
+void countInto(const uint8_t* bytes, int64_t n, uint32_t* counts) {
+    uint32_t part[4][256] = {};
+    int64_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        ++part[0][bytes[i]];
+        ++part[1][bytes[i + 1]];
+        ++part[2][bytes[i + 2]];
+        ++part[3][bytes[i + 3]];
+    }
+    for (; i < n; ++i) ++part[0][bytes[i]];
+    for (int v = 0; v < 256; ++v) counts[v] += part[0][v] + part[1][v] + part[2][v] + part[3][v];
+}
+
 }  // namespace
 
 // Each thread counts into its own copy of the bins; the copies are added after the loop, and
@@ -22,9 +40,13 @@ int histogram256(const uint8_t* buffer, int length, Histogram* histogram) {
     if (length < 2) return 3;
     uint32_t counts[256] = {};
     const int threads = parallelThreads(length);
+    const int64_t chunks = (int64_t{length} + kCountChunk - 1) / kCountChunk;
 #pragma omp parallel for schedule(static) num_threads(threads) if (threads > 1) \
     reduction(+ : counts[:256])
-    for (int i = 0; i < length; ++i) ++counts[buffer[i]];
+    for (int64_t k = 0; k < chunks; ++k) {
+        const int64_t begin = k * kCountChunk;
+        countInto(buffer + begin, std::min<int64_t>(kCountChunk, length - begin), counts);
+    }
     std::copy(std::begin(counts), std::end(counts), histogram->begin());
     return 0;
 }

@@ -19,6 +19,22 @@ int bilinearResample(const uint8_t* in, int width, int height, uint8_t* out, int
     // pixel falls short of the last input pixel.
     const double xStep = static_cast<double>(width - 1) / outWidth;
     const double yStep = static_cast<double>(height - 1) / outHeight;
+    // The column terms are the same on every row: worked out once, with the same arithmetic.
+    struct Column {
+        int x0, x1;
+        double dx;
+    };
+    std::vector<Column> columns;
+    try {
+        columns.resize(static_cast<size_t>(outWidth));
+    } catch (const std::bad_alloc&) {
+        return 4;
+    }
+    for (int j = 0; j < outWidth; ++j) {
+        const double fx = j * xStep;
+        const int x0 = static_cast<int>(fx);
+        columns[static_cast<size_t>(j)] = {x0, x0 + 1 < width ? x0 + 1 : x0, fx - x0};
+    }
     for (int i = 0; i < outHeight; ++i) {
         const double fy = i * yStep;
         const int y0 = static_cast<int>(fy);
@@ -28,11 +44,10 @@ int bilinearResample(const uint8_t* in, int width, int height, uint8_t* out, int
         const uint8_t* row0 = in + static_cast<int64_t>(y0) * width;
         const uint8_t* row1 = in + static_cast<int64_t>(y1) * width;
         uint8_t* o = out + static_cast<int64_t>(i) * outWidth;
+        const Column* column = columns.data();
         for (int j = 0; j < outWidth; ++j) {
-            const double fx = j * xStep;
-            const int x0 = static_cast<int>(fx);
-            const double dx = fx - x0;
-            const int x1 = x0 + 1 < width ? x0 + 1 : x0;
+            const int x0 = column[j].x0, x1 = column[j].x1;
+            const double dx = column[j].dx;
             const double v = (1 - dx) * (row0[x0] * (1 - dy) + row1[x0] * dy) +
                              dx * (row0[x1] * (1 - dy) + row1[x1] * dy);
             const int t = static_cast<int>(v);

@@ -13,6 +13,14 @@ namespace {
 
 // How long one look at the machine's load is used before the next.
 constexpr int64_t kLoadSampleNanoseconds = 20'000'000;
+// How long the runtime's threads may stay runnable after a loop, waiting for the next one.
+constexpr int64_t kWorkerSpinNanoseconds = 10'000'000;
+
+int64_t nowNanoseconds() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 int processorsOfThisProcess() {
     cpu_set_t set;
@@ -21,32 +29,43 @@ int processorsOfThisProcess() {
     return std::max(1, CPU_COUNT(&set));
 }
 
-// Processors that no other runnable thread of the machine holds: /proc/loadavg's fourth field
-// counts the runnable threads now, this one included. Unknown load counts as idle.
-int idleProcessorsNow() {
+// Processors that other work of the machine leaves free, from /proc/loadavg: its fourth field
+// counts the threads runnable now (this one and up to ownWorkers of the runtime's threads,
+// still waiting runnable after the last loop, among them), its first the mean number over the
+// last minute, which keeps a machine that is busy most of the time from looking idle at a
+// quiet moment. Unknown load counts as idle.
+int idleProcessorsNow(int ownWorkers) {
     const int processors = processorsOfThisProcess();
     std::FILE* f = std::fopen("/proc/loadavg", "re");
     if (!f) return processors;
-    double a = 0, b = 0, c = 0;
+    double minute = 0, five = 0, fifteen = 0;
     int running = 0, total = 0;
-    const int read = std::fscanf(f, "%lf %lf %lf %d/%d", &a, &b, &c, &running, &total);
+    const int read =
+        std::fscanf(f, "%lf %lf %lf %d/%d", &minute, &five, &fifteen, &running, &total);
     std::fclose(f);
     if (read != 5 || running < 1) return processors;
-    return std::clamp(processors - (running - 1), 1, processors);
+    const int now = std::max(0, running - 1 - ownWorkers);
+    const int busy = std::max(now, static_cast<int>(minute));
+    return std::clamp(processors - busy, 1, processors);
 }
 
 std::atomic<bool> forced{false};
+// When the last loop on several threads was started, and on how many.
+std::atomic<int64_t> lastSplitAt{INT64_MIN / 2};
+std::atomic<int> lastSplitThreads{1};
 
 int idleProcessors() {
-    static std::atomic<int64_t> sampledAt{INT64_MIN};
+    static std::atomic<int64_t> sampledAt{INT64_MIN / 2};
     static std::atomic<int> idle{1};
-    const int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                            std::chrono::steady_clock::now().time_since_epoch())
-                            .count();
+    const int64_t now = nowNanoseconds();
     int64_t last = sampledAt.load(std::memory_order_relaxed);
     if ((last == INT64_MIN || now - last >= kLoadSampleNanoseconds) &&
         sampledAt.compare_exchange_strong(last, now, std::memory_order_relaxed)) {
-        idle.store(idleProcessorsNow(), std::memory_order_relaxed);
+        const bool workersAwake =
+            now - lastSplitAt.load(std::memory_order_relaxed) < kWorkerSpinNanoseconds;
+        const int ownWorkers =
+            workersAwake ? lastSplitThreads.load(std::memory_order_relaxed) - 1 : 0;
+        idle.store(idleProcessorsNow(ownWorkers), std::memory_order_relaxed);
     }
     return idle.load(std::memory_order_relaxed);
 }
@@ -61,7 +80,12 @@ int parallelThreads(int64_t work) {
     if (work < 2 * kWorkPerThread) return 1;
     const int64_t byWork = work / kWorkPerThread;
     const int64_t allowed = std::min<int64_t>(omp_get_max_threads(), idleProcessors());
-    return static_cast<int>(std::max<int64_t>(1, std::min(byWork, allowed)));
+    const int threads = static_cast<int>(std::max<int64_t>(1, std::min(byWork, allowed)));
+    if (threads > 1) {
+        lastSplitAt.store(nowNanoseconds(), std::memory_order_relaxed);
+        lastSplitThreads.store(threads, std::memory_order_relaxed);
+    }
+    return threads;
 }
 
 }  // namespace vexel

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdlib>
 #include <vector>
 
@@ -111,6 +113,35 @@ TEST(ImageResize, SizesRoundUp) {
         ASSERT_EQ(imageResize(image.data(), c.width, c.height, c.perMille, &out, &w, &h), 0);
         EXPECT_EQ(w, c.outWidth) << c.width << "x" << c.height << " at " << c.perMille;
         EXPECT_EQ(h, c.outHeight) << c.width << "x" << c.height << " at " << c.perMille;
+        std::free(out);
+    }
+}
+
+// Every output pixel is the truncated bilinear mix of its four neighbours at (j, i) times the
+// step, worked out here pixel by pixel.
+TEST(ImageResize, EveryPixelIsTheBilinearMixOfItsNeighbours) {
+    for (const auto& c : {ResizeCase{257, 131, 1500, 172, 88}, ResizeCase{97, 61, 700, 139, 88}}) {
+        const Bytes image = randomBytes(c.width * c.height, 11);
+        uint8_t* out = nullptr;
+        int w = 0, h = 0;
+        ASSERT_EQ(imageResize(image.data(), c.width, c.height, c.perMille, &out, &w, &h), 0);
+        ASSERT_EQ(w, c.outWidth);
+        ASSERT_EQ(h, c.outHeight);
+        const double xStep = double(c.width - 1) / w, yStep = double(c.height - 1) / h;
+        int wrong = 0;
+        for (int i = 0; i < h; ++i) {
+            for (int j = 0; j < w; ++j) {
+                const double fx = j * xStep, fy = i * yStep;
+                const int x0 = int(fx), y0 = int(fy);
+                const int x1 = std::min(x0 + 1, c.width - 1), y1 = std::min(y0 + 1, c.height - 1);
+                const double dx = fx - x0, dy = fy - y0;
+                const auto at = [&](int x, int y) { return image[size_t(y) * c.width + x]; };
+                const double v = (1 - dx) * (at(x0, y0) * (1 - dy) + at(x0, y1) * dy) +
+                                 dx * (at(x1, y0) * (1 - dy) + at(x1, y1) * dy);
+                if (out[size_t(i) * w + j] != uint8_t(std::clamp(int(v), 0, 255))) ++wrong;
+            }
+        }
+        EXPECT_EQ(wrong, 0) << c.width << "x" << c.height << " at " << c.perMille;
         std::free(out);
     }
 }

@@ -63,6 +63,11 @@ int RunProgram(int argc, char** argv, const std::function<void(TFormMain&)>& bef
     QObject::connect(&form, &TFormMain::Closed, &app, &QApplication::quit, Qt::QueuedConnection);
     SignalClose closeOnSignal([&form] { form.RequestClose(); });
     if (!form.FormCreate()) return 1;
+    if (form.CloseRequested()) {
+        // Told to end while starting: the clean-up of the close, and no window.
+        form.close();
+        return 0;
+    }
     form.CreateSmallWindows();
     form.show();
     if (beforeLoop) beforeLoop(form);

@@ -50,6 +50,8 @@ QWidget* MakeSafeWebView(QWidget* parent, const fs::path& workFolder, const char
 
 void LoadWebPage(QWidget* view, const QUrl& url) { Module().load(view, url); }
 
+bool PrintWebPage(QWidget* view, QPrinter& printer) { return Module().print(view, &printer); }
+
 LocalTextBrowser::LocalTextBrowser(QWidget* parent) : QTextBrowser(parent) {
     setOpenLinks(false);
     setOpenExternalLinks(false);

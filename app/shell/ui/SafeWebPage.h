@@ -8,6 +8,7 @@
 #include <QUrl>
 #include <filesystem>
 
+class QPrinter;
 class QWidget;
 
 namespace vexel::ui {
@@ -28,6 +29,10 @@ QWidget* MakeSafeWebView(QWidget* parent, const std::filesystem::path& workFolde
 
 // Loads url into a view made by MakeSafeWebView.
 void LoadWebPage(QWidget* view, const QUrl& url);
+
+// Prints the page of such a view on printer, letting the message loop run until it is done.
+// True when printed.
+bool PrintWebPage(QWidget* view, QPrinter& printer);
 
 // A rich-text browser that follows no link and loads only local files.
 class LocalTextBrowser : public QTextBrowser {

@@ -96,7 +96,8 @@ void TFormMain::RunCommand(const char* name, const std::function<void()>& comman
 }
 
 void TFormMain::RequestClose() {
-    if (busy_) {
+    // Before the start has finished, or while a command runs, the close waits for it.
+    if (busy_ || !prepared_) {
         closeRequested_ = true;
         decoding::decoderState().AbortDecoding = true;
         // A box or dialog the running command waits on is answered "cancel"; no further one

@@ -30,6 +30,7 @@ class QMouseEvent;
 class QLineEdit;
 class QListWidget;
 class QPlainTextEdit;
+class QPrinter;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
@@ -60,6 +61,7 @@ class TAboutBox;
 class TFormCheckForFileName;
 class TFormCheckXSLXML;
 class TMessaggio;
+class TOptions;
 class PdfPages;
 
 class TFormMain : public QMainWindow, public shell::MainView {
@@ -89,6 +91,11 @@ class TFormMain : public QMainWindow, public shell::MainView {
         std::function<void()> aboutShown;
         // Sees the payload at the hand-over, after the log line that records it.
         std::function<void(const decoding::MemoryStream&)> handOver;
+        // Replaces the print dialog: prepares the printer (output, page range within minPage
+        // to maxPage) and tells whether to print.
+        std::function<bool(QPrinter&, int minPage, int maxPage)> printDialog;
+        // Replaces the modal options dialog; gets it ready to be driven.
+        std::function<void(TOptions&)> optionsShown;
     };
 
     explicit TFormMain(StartOptions options, QWidget* parent = nullptr);
@@ -199,6 +206,10 @@ class TFormMain : public QMainWindow, public shell::MainView {
     void ButtonPDFPrevClick();
     void ComboBoxPDFZoomChange();
 
+    // The document last shown, as the payload handlers named it; the save commands work on it.
+    const std::string& CurrentDocFile() const { return currentDocFile_; }
+    void SetCurrentDocFile(std::string file) { currentDocFile_ = std::move(file); }
+
     // The message tables of a language, with the captions and hints of the window.
     void LoadLocalize(const std::string& lang);
 
@@ -210,8 +221,10 @@ class TFormMain : public QMainWindow, public shell::MainView {
     int RunUpdateCheck(bool interactive);
     bool UpdateCAFile(std::string_view remoteName, std::string_view localName, bool interactive);
 
-    // Closes the window once any running decode has stopped (SIGTERM, SIGINT).
+    // Closes the window once any running decode has stopped (SIGTERM, SIGINT); asked during
+    // the start, the start ends first and CloseRequested() tells the entry not to go on.
     void RequestClose();
+    bool CloseRequested() const { return closeRequested_; }
 
     // The PDF shown on page 1 (none when nothing is loaded), and its current page.
     int ViewPrintPageNum() const { return viewPrintPageNum_; }
@@ -302,6 +315,17 @@ class TFormMain : public QMainWindow, public shell::MainView {
     // Network (TFormMainNetwork.cpp): what the update check works with.
     shell::UpdateEnvironment UpdateEnvironment();
 
+    // Saving and printing (TFormMainSavePrint.cpp).
+    void Change();
+    void SaveAllP7mXMLXSL();
+    void ButtonSaveSignDocClick();
+    void ButtonSaveEmbedClick();
+    void CaptionedBox(shell::BoxIcon icon, const std::string& caption, const std::string& text);
+    bool RunPrintDialog(QPrinter& printer, int minPage, int maxPage);
+    void PrintBrowser();
+    void PrintPdf();
+    void PrintRichText();
+
     // Pages and views (TFormMainPages.cpp).
     void UpdatePageDisplay();
     void RenderPdfPage();
@@ -315,6 +339,8 @@ class TFormMain : public QMainWindow, public shell::MainView {
     shell::MessageTables tables_;
     std::vector<std::string> filesToDelete_;
     std::string logTabCaption_;
+    std::string currentDocFile_;
+    shell::FileDialogRequest saveDialogMain_;
     std::string exeVersion_;
     std::string decoderLibVersion_;
     bool checkUpdate_ = false;

@@ -41,6 +41,11 @@ void TFormMain::HandOver(decoding::MemoryStream& payload, bool decompressed) {
         std::vector<std::string>& from;
         ~GiveBack() { to = std::move(from); }
     } giveBack{filesToDelete_, context.FilesToDelete};
+    struct KeepDocument {
+        std::string& to;
+        const std::string& from;
+        ~KeepDocument() { to = from; }
+    } keepDocument{currentDocFile_, context.CurrentDocFile};
     payload::CheckWhatInsideTag(context, payload);
 }
 

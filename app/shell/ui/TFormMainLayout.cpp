@@ -255,6 +255,9 @@ QWidget* TFormMain::BuildCommandBar() {
         auto* mode = new QRadioButton(RadioGroupSaveFileInTag);
         mode->setObjectName(QString("SaveMode%1").arg(i));
         saveModes_.push_back(mode);
+        connect(mode, &QRadioButton::toggled, this, [this](bool checked) {
+            if (checked) Change();
+        });
         modes->addWidget(mode);
     }
     saveLayout->addLayout(modes);

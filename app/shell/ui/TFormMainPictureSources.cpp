@@ -95,6 +95,7 @@ void TFormMain::OpenDocumentFile(const fs::path& file) {
     context.CodApp = codApp_;
     payload::OpenDocumentFile(context, file);
     filesToDelete_.insert(filesToDelete_.end(), context.FilesToDelete.begin(), context.FilesToDelete.end());
+    if (!context.CurrentDocFile.empty()) currentDocFile_ = context.CurrentDocFile;
 }
 
 // One embedded picture into Image_Decoder; false when it is not one the decoder can take.

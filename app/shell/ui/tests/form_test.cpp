@@ -168,7 +168,10 @@ class FormTest : public QObject {
     void decodesStampOnTheCommandLine() {
         QFETCH(QString, sample);
         TestProgramFolder folder;
-        TestWindow w(folder, {SampleFile(sample.toStdString() + ".png").string()});
+        const fs::path picture = ConvertedPicture(SampleFile(sample.toStdString() + ".png"),
+                                                  folder.Path() / "stamp.bmp");
+        QVERIFY(!picture.empty());
+        TestWindow w(folder, {picture.string()});
         QVERIFY(w->FormCreate());
         QCOMPARE(DriverBoxes(w), 0);
         QCOMPARE(w.handedOver.size(), size_t{1});
@@ -198,7 +201,8 @@ class FormTest : public QObject {
         const std::string rtf =
             "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\colortbl;\\red200\\green0\\blue0;}"
             "\\f0\\fs24 Contratto di {\\b fornitura}\\par {\\cf1 Importo: 1.250,00 \\u8364?}\\par}";
-        const fs::path stamp = MakeStamp(folder.Path(), rtf, 196);
+        const fs::path stamp =
+            ConvertedPicture(MakeStamp(folder.Path(), rtf, 196), folder.Path() / "stamp.bmp");
         QVERIFY(!stamp.empty());
         TestWindow w(folder, {stamp.string()});
         QVERIFY(w->FormCreate());
@@ -268,7 +272,10 @@ class FormTest : public QObject {
 
     void multiStampDocument() {
         TestProgramFolder folder;
-        TestWindow w(folder, {SampleFile("printed-ht6-ct1-stamp-1.png").string()});
+        const fs::path part = ConvertedPicture(SampleFile("printed-ht6-ct1-stamp-1.png"),
+                                               folder.Path() / "part-1.jpg");
+        QVERIFY(!part.empty());
+        TestWindow w(folder, {part.string()});
         QVERIFY(w->FormCreate());
         // First part: codes kept, first line ticked, nothing handed over, no error.
         QCOMPARE(w.handedOver.size(), size_t{0});

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -37,7 +38,7 @@ class ProgramCopy {
         program_ = scratch_.path() / "bin" / "DecoderVexel";
         fs::create_directories(program_.parent_path());
         fs::copy_file(VEXEL_PROGRAM, program_);
-        for (const char* folder : {"run", "cache", "config", "home"})
+        for (const char* folder : {"run", "cache", "config", "home", "sane"})
             fs::create_directories(scratch_.path() / folder);
         fs::permissions(scratch_.path() / "run", fs::perms::owner_all, fs::perm_options::replace);
     }
@@ -53,6 +54,8 @@ class ProgramCopy {
             "XDG_CONFIG_HOME=" + (scratch_.path() / "config").string(),
             "HOME=" + (scratch_.path() / "home").string(),
             "LANG=en_GB.UTF-8",
+            // No scanner backends: the start does not wait for devices of this machine.
+            "SANE_CONFIG_DIR=" + (scratch_.path() / "sane").string(),
             "OMP_NUM_THREADS=2",
             // No scanner backends: the machine's scanners are not probed.
             "SANE_CONFIG_DIR=" + (scratch_.path() / "config" / "no-scanners").string(),
@@ -108,7 +111,11 @@ int WaitExit(pid_t pid, std::chrono::seconds limit) {
 
 TEST(Program, DecodesTheCommandLineStampAndEndsCleanlyOnSigterm) {
     ProgramCopy copy;
-    const fs::path stamp = fs::path(VEXEL_SAMPLES_DIR) / "printed-ht6-ct1-2px.png";
+    // The command line reads .bmp, .jpg and .tif pictures: ImageMagick makes one of the sample.
+    const fs::path stamp = copy.Folder() / "stamp.bmp";
+    ASSERT_EQ(std::system(("convert '" + (fs::path(VEXEL_SAMPLES_DIR) / "printed-ht6-ct1-2px.png").string() +
+                           "' '" + stamp.string() + "'").c_str()),
+              0);
     const pid_t pid = copy.Start({stamp.string()}, "first");
     ASSERT_GT(pid, 0);
     ASSERT_TRUE(WaitFor([&] { return copy.Log().find("CheckWhatInsideTag") != std::string::npos; }, 120s))
@@ -145,7 +152,7 @@ TEST(Program, SecondStartOfTheSameUserIsRefused) {
     // The first keeps running until told to end.
     EXPECT_EQ(::waitpid(first, nullptr, WNOHANG), 0);
     ::kill(first, SIGINT);
-    EXPECT_EQ(WaitExit(first, 60s), 0);
+    EXPECT_EQ(WaitExit(first, 60s), 0) << copy.Log() << ReadFile(copy.Folder() / "first.err");
 }
 
 TEST(Program, InstanceWarningInTheUsersLanguage) {

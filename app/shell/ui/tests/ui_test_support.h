@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -14,6 +15,7 @@
 #include "DecMultiKarvo.h"
 #include "GlobalDefinitions.h"
 #include "LogUtil.h"
+#include "ScannerFactory.h"
 #include "TFormMain.h"
 #include "scratch_folder.h"
 
@@ -27,6 +29,24 @@ struct RecordedBox {
 inline std::filesystem::path SampleFile(const std::string& name) {
     return std::filesystem::path(VEXEL_SAMPLES_DIR) / name;
 }
+
+// The picture as ImageMagick writes it in the format of target's extension (the command line
+// reads .bmp, .jpg and .tif only).
+inline std::filesystem::path ConvertedPicture(const std::filesystem::path& source,
+                                              const std::filesystem::path& target) {
+    const std::string command = "convert '" + source.string() + "' '" + target.string() + "'";
+    if (std::system(command.c_str()) != 0) return {};
+    return target;
+}
+
+// A machine without scanners, whatever this one has.
+class NoScanners : public platform::ScannerSources {
+  public:
+    std::vector<std::string> Names() const override { return {}; }
+    std::unique_ptr<platform::ScannerDevice> Open(size_t) override {
+        throw platform::ScannerError(platform::ScannerErrorKind::NoSuchSource, "no scanner");
+    }
+};
 
 inline std::string ReadWholeFile(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -68,6 +88,7 @@ struct TestWindow {
     explicit TestWindow(const TestProgramFolder& folder, std::vector<std::string> arguments = {}) {
         decoding::ResetDecoderState();
         decoding::ResetMultiKarvo();
+        SetScannerFactory([] { return std::make_unique<NoScanners>(); });
         TFormMain::StartOptions options;
         options.programFolder = folder.Path();
         options.settingsFile = folder.SettingsFile();

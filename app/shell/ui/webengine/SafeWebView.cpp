@@ -1,4 +1,6 @@
 // The web engine module: locked-down web views for payload pages.
+#include <QEventLoop>
+#include <QPrinter>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
@@ -71,7 +73,32 @@ void Load(QWidget* view, const QUrl& url) {
     if (auto* web = qobject_cast<QWebEngineView*>(view)) web->load(url);
 }
 
-constexpr WebEngineModule kModule{MakeView, Load};
+bool Print(QWidget* view, QPrinter* printer) {
+    auto* web = qobject_cast<QWebEngineView*>(view);
+    if (!web || !printer) return false;
+    QEventLoop wait;
+    bool printed = false;
+    QMetaObject::Connection finished;
+    if (printer->outputFormat() == QPrinter::PdfFormat && !printer->outputFileName().isEmpty()) {
+        finished = QObject::connect(web, &QWebEngineView::pdfPrintingFinished, &wait,
+                                    [&](const QString&, bool success) {
+                                        printed = success;
+                                        wait.quit();
+                                    });
+        web->printToPdf(printer->outputFileName(), printer->pageLayout(), printer->pageRanges());
+    } else {
+        finished = QObject::connect(web, &QWebEngineView::printFinished, &wait, [&](bool success) {
+            printed = success;
+            wait.quit();
+        });
+        web->print(printer);
+    }
+    wait.exec();
+    QObject::disconnect(finished);
+    return printed;
+}
+
+constexpr WebEngineModule kModule{MakeView, Load, Print};
 
 }  // namespace
 }  // namespace vexel::ui

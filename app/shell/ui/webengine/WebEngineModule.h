@@ -4,6 +4,7 @@
 #include <QString>
 #include <QUrl>
 
+class QPrinter;
 class QWidget;
 
 namespace vexel::ui {
@@ -13,6 +14,9 @@ struct WebEngineModule {
     // workFolder and inline data.
     QWidget* (*makeView)(QWidget* parent, const QString& workFolder, const char* objectName);
     void (*load)(QWidget* view, const QUrl& url);
+    // Prints the page shown and waits for the end: to a PDF file the engine writes the file
+    // itself (text kept as text), to a printer through the printer. True when printed.
+    bool (*print)(QWidget* view, QPrinter* printer);
 };
 
 using WebEngineModuleEntry = const WebEngineModule* (*)();
