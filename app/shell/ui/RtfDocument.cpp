@@ -253,7 +253,7 @@ class Reader {
         } else if (word == "u" && hasParameter) {
             int code = parameter;
             if (code < 0) code += 65536;
-            Character(code >= 0 && code <= 0xFFFF ? static_cast<char32_t>(code) : 0xFFFD);
+            UnicodeUnit(code >= 0 && code <= 0xFFFF ? static_cast<char32_t>(code) : 0xFFFD);
             SkipFallback(s.unicodeSkip);
         }
     }
@@ -284,7 +284,33 @@ class Reader {
         doc_.paragraphs.emplace_back();
     }
 
+    // "\uN" gives UTF-16 units: a character beyond the first plane comes as two halves, which
+    // are joined; a half without its partner becomes the replacement character.
+    void UnicodeUnit(char32_t unit) {
+        if (unit >= 0xD800 && unit <= 0xDBFF) {
+            FlushHighSurrogate();
+            highSurrogate_ = unit;
+        } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
+            if (highSurrogate_ == 0) {
+                Character(0xFFFD);
+                return;
+            }
+            const char32_t c = 0x10000 + ((highSurrogate_ - 0xD800) << 10) + (unit - 0xDC00);
+            highSurrogate_ = 0;
+            Character(c);
+        } else {
+            Character(unit);
+        }
+    }
+
+    void FlushHighSurrogate() {
+        if (highSurrogate_ == 0) return;
+        highSurrogate_ = 0;
+        Character(0xFFFD);
+    }
+
     void Character(char32_t c) {
+        FlushHighSurrogate();
         GroupState& s = State();
         if (s.destination == Destination::ColourTable) {
             if (c == ';') {
@@ -318,11 +344,40 @@ class Reader {
     size_t pos_ = 0;
     std::vector<GroupState> stack_{GroupState{}};
     size_t overflow_ = 0;
+    char32_t highSurrogate_ = 0;
     bool ignorableNext_ = false;
     std::vector<std::optional<uint32_t>> colours_;
     PendingColour pending_;
     RtfDocument doc_;
 };
+
+bool IsUtf8(std::string_view text) {
+    size_t i = 0;
+    while (i < text.size()) {
+        const auto byte = static_cast<uint8_t>(text[i]);
+        size_t length = byte < 0x80 ? 1 : (byte >> 5) == 0x6 ? 2 : (byte >> 4) == 0xE ? 3
+                                        : (byte >> 3) == 0x1E ? 4 : 0;
+        if (length == 0 || i + length > text.size()) return false;
+        char32_t c = length == 1 ? byte : byte & (0x7F >> length);
+        for (size_t k = 1; k < length; ++k) {
+            const auto next = static_cast<uint8_t>(text[i + k]);
+            if ((next & 0xC0) != 0x80) return false;
+            c = (c << 6) | (next & 0x3F);
+        }
+        static constexpr char32_t kShortest[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (c < kShortest[length] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
+        i += length;
+    }
+    return true;
+}
+
+// A text file is UTF-8 when it reads as such, else text of the Western code page.
+std::string AsUtf8(std::string_view text) {
+    if (IsUtf8(text)) return std::string(text);
+    std::string out;
+    for (const char c : text) AppendUtf8(out, FromCodePage(static_cast<uint8_t>(c)));
+    return out;
+}
 
 RtfDocument PlainLines(std::string_view text) {
     RtfDocument doc;
@@ -335,7 +390,7 @@ RtfDocument PlainLines(std::string_view text) {
         RtfParagraph paragraph;
         if (!line.empty()) {
             RtfRun run;
-            run.text = std::string(line);
+            run.text = AsUtf8(line);
             paragraph.runs.push_back(std::move(run));
         }
         doc.paragraphs.push_back(std::move(paragraph));

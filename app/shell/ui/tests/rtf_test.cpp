@@ -47,7 +47,12 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"unknown_word_ignored", R"({\rtf1\foo12 bar})", "bar"},
         TextCase{"tab_and_specials", R"({\rtf1 a\tab b\~c\emdash d})", "a\tb\xC2\xA0" "c—d"},
         TextCase{"unbalanced_groups", R"({\rtf1 {{{x}})", "x"},
-        TextCase{"not_rich_text", "line one\r\nline two", "line one\nline two"}),
+        TextCase{"surrogate_pair_joined", R"({\rtf1 \u-10179?\u-8704? ok})", "\xF0\x9F\x98\x80 ok"},
+        TextCase{"lone_surrogates_replaced", R"({\rtf1 \u-10179?x\u-8704?})",
+                 "\xEF\xBF\xBDx\xEF\xBF\xBD"},
+        TextCase{"not_rich_text", "line one\r\nline two", "line one\nline two"},
+        TextCase{"not_rich_text_utf8_kept", "caff\xC3\xA8", "caff\xC3\xA8"},
+        TextCase{"not_rich_text_code_page", "caff\xE8 \x80", "caff\xC3\xA8 \xE2\x82\xAC"}),
     [](const ::testing::TestParamInfo<TextCase>& info) { return std::string(info.param.name); });
 
 TEST(RtfFormatting, CharacterFormattingAndColours) {
