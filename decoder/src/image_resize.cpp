@@ -25,8 +25,12 @@ int bilinearResample(const uint8_t* in, int width, int height, uint8_t* out, int
         double dx;
     };
     std::vector<Column> columns;
+    // The blend of the two input rows, once per input column: each is shared by the output
+    // columns beside it, and the sums are the same as blending them pixel by pixel.
+    std::vector<double> rowBlend;
     try {
         columns.resize(static_cast<size_t>(outWidth));
+        rowBlend.resize(static_cast<size_t>(width));
     } catch (const std::bad_alloc&) {
         return 4;
     }
@@ -43,13 +47,14 @@ int bilinearResample(const uint8_t* in, int width, int height, uint8_t* out, int
         const int y1 = y0 + 1 < height ? y0 + 1 : y0;
         const uint8_t* row0 = in + static_cast<int64_t>(y0) * width;
         const uint8_t* row1 = in + static_cast<int64_t>(y1) * width;
+        double* blend = rowBlend.data();
+        const double upper = 1 - dy;
+        for (int x = 0; x < width; ++x) blend[x] = row0[x] * upper + row1[x] * dy;
         uint8_t* o = out + static_cast<int64_t>(i) * outWidth;
         const Column* column = columns.data();
         for (int j = 0; j < outWidth; ++j) {
-            const int x0 = column[j].x0, x1 = column[j].x1;
             const double dx = column[j].dx;
-            const double v = (1 - dx) * (row0[x0] * (1 - dy) + row1[x0] * dy) +
-                             dx * (row0[x1] * (1 - dy) + row1[x1] * dy);
+            const double v = (1 - dx) * blend[column[j].x0] + dx * blend[column[j].x1];
             const int t = static_cast<int>(v);
             o[j] = static_cast<uint8_t>(t < 0 ? 0 : (t > 255 ? 255 : t));
         }
