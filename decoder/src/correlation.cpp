@@ -190,7 +190,9 @@ std::optional<Proxy> twoLevelProxy(const uint8_t* tmpl, int n, const TemplateTer
             left = std::min(left, j), right = std::max(right, j);
         }
     }
-    const int side = bottom < 0 ? 0 : std::max(bottom - top, right - left) + 1;
+    // A side of a multiple of 4 keeps the whole product in the vector loops.
+    const int side =
+        bottom < 0 ? 0 : std::min(w, (std::max(bottom - top, right - left) + 1 + 3) / 4 * 4);
     best->side = side;
     best->top = std::min(top, w - side);
     best->left = std::min(left, w - side);

@@ -62,19 +62,31 @@ int bilinearResample(const uint8_t* in, int width, int height, uint8_t* out, int
     return 0;
 }
 
+int resizedSize(int width, int height, int perMille, int* outWidth, int* outHeight) {
+    if (width < 1 || height < 1 || perMille < 1) return 3;
+    const double f = 1000.0 / perMille;
+    const double w = std::ceil(width * f);
+    const double h = std::ceil(height * f);
+    constexpr double maxSide = std::numeric_limits<int>::max();
+    if (w > maxSide || h > maxSide) return 4;
+    const int64_t newWidth = static_cast<int64_t>(w);
+    const int64_t newHeight = static_cast<int64_t>(h);
+    if (newWidth > std::numeric_limits<int64_t>::max() / newHeight) return 4;
+    *outWidth = static_cast<int>(newWidth);
+    *outHeight = static_cast<int>(newHeight);
+    return 0;
+}
+
 int imageResize(const uint8_t* in, int width, int height, int perMille, uint8_t** out,
                 int* outWidth, int* outHeight) {
     return vexel::guardExport(4, 5, [&] {
         if (!in || !out || !outWidth || !outHeight) return 1;
-        if (width < 1 || height < 1 || perMille < 1) return 3;
-        const double f = 1000.0 / perMille;
-        const double w = std::ceil(width * f);
-        const double h = std::ceil(height * f);
-        constexpr double maxSide = std::numeric_limits<int>::max();
-        if (w > maxSide || h > maxSide) return 4;
-        const int64_t newWidth = static_cast<int64_t>(w);
-        const int64_t newHeight = static_cast<int64_t>(h);
-        if (newWidth > std::numeric_limits<int64_t>::max() / newHeight) return 4;
+        int w = 0, h = 0;
+        if (const int result = resizedSize(width, height, perMille, &w, &h); result != 0) {
+            return result;
+        }
+        const int64_t newWidth = w;
+        const int64_t newHeight = h;
         MallocBuffer result = mallocBuffer(newWidth * newHeight);
         if (!result) return 4;
         if (bilinearResample(in, width, height, result.get(), static_cast<int>(newWidth),
