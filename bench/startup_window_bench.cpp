@@ -27,14 +27,25 @@ const std::string& RuntimeFolder() {
     return folder;
 }
 
+// An empty scanner configuration folder: no scanner backend is asked for devices.
+const std::string& NoScannerBackends() {
+    static const std::string folder = [] {
+        const std::string f = RuntimeFolder() + "/sane";
+        fs::create_directories(f);
+        return f;
+    }();
+    return folder;
+}
+
 // Seconds from the spawn to the child's first-paint byte; the child then ends by itself.
-double StartToFirstPaint(const char* program) {
+double StartToFirstPaint(const char* program, bool scannerBackends) {
     int pipeFds[2];
     if (::pipe(pipeFds) != 0) throw std::runtime_error("pipe");
     std::vector<std::string> env = {"QT_QPA_PLATFORM=offscreen",
                                     "XDG_RUNTIME_DIR=" + RuntimeFolder(),
                                     "VEXEL_BENCH_READY_FD=" + std::to_string(pipeFds[1]),
                                     "OMP_NUM_THREADS=2"};
+    if (!scannerBackends) env.push_back("SANE_CONFIG_DIR=" + NoScannerBackends());
     for (const char* keep : {"PATH", "HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME"})
         if (const char* v = ::getenv(keep)) env.push_back(std::string(keep) + "=" + v);
     std::vector<char*> envp;
@@ -64,14 +75,23 @@ double StartToFirstPaint(const char* program) {
     return std::chrono::duration<double>(end - start).count();
 }
 
-void Run(benchmark::State& state, const char* program) {
-    for (auto _ : state) state.SetIterationTime(StartToFirstPaint(program));
+void Run(benchmark::State& state, const char* program, bool scannerBackends) {
+    for (auto _ : state) state.SetIterationTime(StartToFirstPaint(program, scannerBackends));
 }
 
-void DecoderVexelWindow(benchmark::State& state) { Run(state, STARTUP_CHILD); }
-void MinimalQtWindow(benchmark::State& state) { Run(state, MINIMAL_PEER); }
+// The program as this machine starts it: the scanner list asks every configured backend.
+void DecoderVexelWindow(benchmark::State& state) { Run(state, STARTUP_CHILD, true); }
+// The program without scanner backends: the window's own start.
+void DecoderVexelWindowNoScannerBackends(benchmark::State& state) {
+    Run(state, STARTUP_CHILD, false);
+}
+void MinimalQtWindow(benchmark::State& state) { Run(state, MINIMAL_PEER, false); }
 
 }  // namespace
 
-BENCHMARK(DecoderVexelWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(DecoderVexelWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(DecoderVexelWindowNoScannerBackends)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
 BENCHMARK(MinimalQtWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);

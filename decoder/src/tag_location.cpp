@@ -1,7 +1,6 @@
 #include "tag_location.h"
 
 #include <array>
-#include <cstring>
 #include <limits>
 #include <new>
 #include <vector>
@@ -134,15 +133,16 @@ int findTag(const uint8_t* grey, int height, int width, int mode, int debug,
     const int pixels = height * width;
     std::vector<uint8_t> work;
     try {
-        work.resize(static_cast<size_t>(pixels));
+        // A grey picture is copied as it is, without filling the copy first.
+        if (mode == 2) {
+            work.resize(static_cast<size_t>(pixels));
+        } else {
+            work.assign(grey, grey + pixels);
+        }
     } catch (const std::bad_alloc&) {
         return 1;
     }
-    if (mode == 2) {
-        if (rgbToGrayGreen(grey, pixels, work.data()) != 0) return 1;
-    } else {
-        std::memcpy(work.data(), grey, static_cast<size_t>(pixels));
-    }
+    if (mode == 2 && rgbToGrayGreen(grey, pixels, work.data()) != 0) return 1;
     if (grayAutoStretch(work.data(), pixels) != 0) return 1;
 
     TagLocation found;

@@ -1,13 +1,14 @@
 // The surroundings of a payload routine under fuzzing: a work folder W (the current folder,
 // emptied before every run), a sibling folder and a home folder each holding a file of the
-// user's, an empty program folder (so no sibling program can start) and no internet. After a
-// run nothing but W may have changed.
+// user's, an empty program folder (so no sibling program can start), no internet, and the log
+// in the fuzz work folder. After a run nothing but W may have changed.
 #pragma once
 
 #include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <set>
 #include <string>
 #include <system_error>
@@ -40,6 +41,7 @@ class PayloadSurroundings {
         fs::remove_all(work(), ec);
         fs::create_directories(work());
         fs::current_path(work());
+        PrepareDecodingRun();
         view_ = std::make_unique<shell::testing::RecordingMainView>();
         context_ = std::make_unique<payload::PayloadContext>(*view_);
         context_->XSLDirPath = work();

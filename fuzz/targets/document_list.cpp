@@ -5,6 +5,7 @@
 #include "vexel/xml/XmlDocument.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    vexel::fuzz::PrepareDecodingRun();
     const auto file = vexel::fuzz::WriteWorkFile("list.xml", {data, size});
     try {
         (void)vexel::payload::ReadDocumentList(file);

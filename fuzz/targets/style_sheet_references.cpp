@@ -10,6 +10,7 @@
 using namespace vexel::payload;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    vexel::fuzz::PrepareDecodingRun();
     const auto file = vexel::fuzz::WriteWorkFile("payload.xml", {data, size});
     try {
         std::string orig, href, type, value, name;

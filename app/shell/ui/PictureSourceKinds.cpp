@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <span>
 #include <string_view>
 
 namespace vexel::ui {
@@ -23,8 +24,12 @@ FileKind KindOfFile(const std::filesystem::path& file, FileOrigin origin) {
     };
     static constexpr std::array<std::string_view, 7> kPictures = {".bmp", ".gif", ".png", ".tif",
                                                                   ".tiff", ".jpg", ".jpeg"};
+    // The command line decodes only these three; any other picture kind is an invalid type there.
+    static constexpr std::array<std::string_view, 3> kCommandLinePictures = {".jpg", ".tif", ".bmp"};
     static constexpr std::array<std::string_view, 2> kDocuments = {".xml", ".p7m"};
-    if (among(kPictures)) return FileKind::Picture;
+    if (among(origin == FileOrigin::CommandLine ? std::span<const std::string_view>(kCommandLinePictures)
+                                                : std::span<const std::string_view>(kPictures)))
+        return FileKind::Picture;
     if (origin == FileOrigin::Loaded && ext == ".pdf") return FileKind::Pdf;
     if (among(kDocuments)) return FileKind::Document;
     if (ext == ".qubs" || (origin == FileOrigin::CommandLine && ext == ".qub")) return FileKind::Archive;

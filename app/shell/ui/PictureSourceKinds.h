@@ -11,8 +11,9 @@ namespace vexel::ui {
 
 enum class FileKind { Picture, Pdf, Document, Archive, Unknown };
 
-// Every picture kind the program reads comes from anywhere; PDF files come through the load
-// command and drops, ".qub" archives (besides ".qubs") through the command line.
+// Every picture kind the program reads comes through the load command, drops and the clipboard,
+// the command line takes only ".jpg", ".tif" and ".bmp" pictures; PDF files come through the
+// load command and drops, ".qub" archives (besides ".qubs") through the command line.
 enum class FileOrigin { Loaded, CommandLine };
 
 std::string LowerExtension(const std::filesystem::path& file);

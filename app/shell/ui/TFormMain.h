@@ -369,7 +369,6 @@ class TFormMain : public QMainWindow, public shell::MainView {
     QTabBar* tabBar_ = nullptr;
     shell::LogColour logColour_ = shell::LogColour::Black;
     QStackedWidget* stack_ = nullptr;
-    QWidget* hiddenSheet_ = nullptr;
 
     // Controls, named as the rest of the program names them.
     PictureView* Image_Decoder = nullptr;

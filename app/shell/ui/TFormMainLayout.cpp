@@ -181,9 +181,6 @@ void TFormMain::BuildForm() {
         stack_->addWidget(sheet);
         tabBar_->addTab(kPages[page].caption);
     }
-    hiddenSheet_ = new QWidget(stack_);
-    hiddenSheet_->setObjectName("HiddenSheet");
-    stack_->addWidget(hiddenSheet_);
     tabVisible_.assign(shell::kPageCount, true);
     sheetVisible_.assign(shell::kPageCount, true);
     connect(tabBar_, &QTabBar::tabBarClicked, this, [this](int index) {

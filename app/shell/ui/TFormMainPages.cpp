@@ -105,12 +105,11 @@ void TFormMain::SelectPage(int page) {
 
 int TFormMain::ActivePage() const { return activePage_; }
 
-// A selected page shows even when its tab is hidden; a page whose sheet is hidden shows
-// nothing.
+// The selected page is the one displayed, also when its tab or its sheet is hidden: the
+// payload handlers select pages they have not shown.
 void TFormMain::UpdatePageDisplay() {
     const auto index = static_cast<size_t>(activePage_);
-    stack_->setCurrentWidget(sheetVisible_[index] || tabVisible_[index] ? pages_[index]
-                                                                         : hiddenSheet_);
+    stack_->setCurrentWidget(pages_[index]);
     const QSignalBlocker block(tabBar_);
     if (tabVisible_[index]) tabBar_->setCurrentIndex(activePage_);
 }

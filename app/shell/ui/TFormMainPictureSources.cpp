@@ -16,7 +16,9 @@
 #include "FilesFromDisk.h"
 #include "GlobalDefinitions.h"
 #include "LogUtil.h"
+#include "PayloadArchive.h"
 #include "PayloadContext.h"
+#include "PayloadSession.h"
 #include "PictureImage.h"
 #include "PictureSourceKinds.h"
 #include "PictureView.h"
@@ -77,25 +79,27 @@ void SaveScanImage(const platform::Bitmap& picture) {
 
 }  // namespace
 
-// Documents go to the payload's file readers with the window's folders.
+// Documents and payload archives go to the payload's file readers, with the session the
+// decode hand-over uses.
 void TFormMain::OpenDocumentFile(const fs::path& file) {
-    if (KindOfFile(file, FileOrigin::CommandLine) == FileKind::Archive) {
-        WriteLog("Msg", shell::kLogDetail,
-                 "Archive " + file.filename().string() + " not opened: no archive reader in this build");
-        return;
-    }
-    payload::PayloadContext context(*this);
-    context.XSLDirPath = settings_.XSLDirPath;
-    context.CertDirPath = settings_.CertDirPath;
-    context.P7mFileDirectory = settings_.P7mFileDirectory;
-    context.ProgramFolder = programFolder_;
-    context.URLDownloadXSL = settings_.URLDownloadXSL;
-    context.UseInternalHTMLViewer = settings_.UseInternalHTMLViewer;
-    context.InfoCli = infoCli_;
-    context.CodApp = codApp_;
-    payload::OpenDocumentFile(context, file);
-    filesToDelete_.insert(filesToDelete_.end(), context.FilesToDelete.begin(), context.FilesToDelete.end());
-    if (!context.CurrentDocFile.empty()) currentDocFile_ = context.CurrentDocFile;
+    payload::PayloadContext& context = PayloadSession(*this);
+    context.FilesToDelete = std::move(filesToDelete_);
+    struct GiveBack {
+        std::vector<std::string>& to;
+        std::vector<std::string>& from;
+        ~GiveBack() { to = std::move(from); }
+    } giveBack{filesToDelete_, context.FilesToDelete};
+    struct KeepDocument {
+        std::string& to;
+        const std::string& from;
+        ~KeepDocument() {
+            if (!from.empty()) to = from;
+        }
+    } keepDocument{currentDocFile_, context.CurrentDocFile};
+    if (KindOfFile(file, FileOrigin::CommandLine) == FileKind::Archive)
+        payload::ParserFile2DQUBSZip(context, file);
+    else
+        payload::OpenDocumentFile(context, file);
 }
 
 // One embedded picture into Image_Decoder; false when it is not one the decoder can take.

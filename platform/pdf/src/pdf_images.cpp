@@ -118,7 +118,7 @@ std::optional<SampleLayout> LayoutOf(QPDFObjectHandle dict, int width, int heigh
             BoundedSink sink(256 * 4);
             bool attempted = false;
             try {
-                if (!lookup.pipeStreamData(&sink, &attempted, 0, qpdf_dl_specialized, true) ) {
+                if (!lookup.pipeStreamData(&sink, &attempted, 0, qpdf_dl_specialized, true)) {
                     note = "damaged colour table";
                     return std::nullopt;
                 }

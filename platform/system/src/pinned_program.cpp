@@ -3,13 +3,14 @@
 #include <fcntl.h>
 #include <openssl/evp.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
 #include <cctype>
 #include <cerrno>
 #include <memory>
+
+#include "detached_start.h"
 
 extern char** environ;
 
@@ -80,7 +81,7 @@ int OpenRegularFile(const std::filesystem::path& file) {
     return fd;
 }
 
-// Starts the open file itself through a detached grandchild; true when exec succeeded.
+// Starts the open file itself, detached; true when exec succeeded.
 bool StartDescriptor(int fd, const std::filesystem::path& program,
                      const std::vector<std::string>& arguments) {
     std::vector<std::string> texts{program.string()};
@@ -88,44 +89,10 @@ bool StartDescriptor(int fd, const std::filesystem::path& program,
     std::vector<char*> argv;
     for (auto& t : texts) argv.push_back(t.data());
     argv.push_back(nullptr);
-
-    int report[2];
-    if (::pipe2(report, O_CLOEXEC) != 0) return false;
-    const pid_t child = ::fork();
-    if (child < 0) {
-        ::close(report[0]);
-        ::close(report[1]);
-        return false;
-    }
-    if (child == 0) {
-        ::close(report[0]);
-        ::setsid();
-        const pid_t grandchild = ::fork();
-        if (grandchild == 0) {
-            for (int other = 3; other < 1024; ++other)
-                if (other != report[1] && other != fd) ::close(other);
-            ::fexecve(fd, argv.data(), environ);
-            const int error = errno;
-            [[maybe_unused]] const auto n = ::write(report[1], &error, sizeof error);
-            ::_exit(127);
-        }
-        if (grandchild < 0) {
-            const int error = errno;
-            [[maybe_unused]] const auto n = ::write(report[1], &error, sizeof error);
-        }
-        ::_exit(0);
-    }
-    ::close(report[1]);
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    int error = 0;
-    ssize_t got;
-    do {
-        got = ::read(report[0], &error, sizeof error);
-    } while (got < 0 && errno == EINTR);
-    ::close(report[0]);
-    return got == 0;
+    return detail::StartDetached(fd, [&] {
+        ::fexecve(fd, argv.data(), environ);
+        return errno;
+    });
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include <chrono>
 #include <thread>
 
+#include "detached_start.h"
+
 extern char** environ;
 
 namespace vexel::platform {
@@ -106,51 +108,11 @@ bool StartProcess(const std::filesystem::path& program, const std::vector<std::s
                   const std::filesystem::path& workFolder) {
     ArgumentVector argv(program, arguments);
     const std::string folder = workFolder.string();
-    int report[2];
-    if (::pipe2(report, O_CLOEXEC) != 0) return false;
-
-    // The intermediate child ends at once, so the program is adopted by init and reaped there.
-    const pid_t child = ::fork();
-    if (child < 0) {
-        ::close(report[0]);
-        ::close(report[1]);
-        return false;
-    }
-    if (child == 0) {
-        ::close(report[0]);
-        ::setsid();
-        const pid_t grandchild = ::fork();
-        if (grandchild == 0) {
-            for (int fd = 3; fd < 1024; ++fd)
-                if (fd != report[1]) ::close(fd);
-            int error = 0;
-            if (!folder.empty() && ::chdir(folder.c_str()) != 0) {
-                error = errno;
-            } else {
-                ::execv(argv.pointers[0], argv.pointers.data());
-                error = errno;
-            }
-            [[maybe_unused]] const auto n = ::write(report[1], &error, sizeof error);
-            ::_exit(127);
-        }
-        if (grandchild < 0) {
-            const int error = errno;
-            [[maybe_unused]] const auto n = ::write(report[1], &error, sizeof error);
-        }
-        ::_exit(0);
-    }
-    ::close(report[1]);
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    // The pipe closes without data when exec succeeded.
-    int error = 0;
-    ssize_t got;
-    do {
-        got = ::read(report[0], &error, sizeof error);
-    } while (got < 0 && errno == EINTR);
-    ::close(report[0]);
-    return got == 0;
+    return detail::StartDetached(-1, [&] {
+        if (!folder.empty() && ::chdir(folder.c_str()) != 0) return errno;
+        ::execv(argv.pointers[0], argv.pointers.data());
+        return errno;
+    });
 }
 
 bool OpenWithDesktop(std::string_view target) {

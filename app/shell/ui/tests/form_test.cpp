@@ -31,6 +31,7 @@
 #include "GlobalDefinitions.h"
 #include "LogUtil.h"
 #include "vexel/bitmap/ImageFiles.h"
+#include "PagePresentation.h"
 #include "PageRoutines.h"
 #include "PictureView.h"
 #include "SafeWebPage.h"
@@ -405,6 +406,51 @@ class FormTest : public QObject {
         w->ResetDecoder();
         QCOMPARE(ShownTabs(*w), std::vector<int>{0});
         QVERIFY(!w->findChild<QToolButton*>("SpeedButtonPrint")->isEnabled());
+    }
+
+    void payloadPageOperationsInTheWidgets_data() {
+        QTest::addColumn<int>("operation");
+        QTest::addColumn<QList<int>>("shown");
+        QTest::addColumn<int>("selected");
+        QTest::addColumn<bool>("printOn");
+        // Before each: pages 0 and 6 shown, page 0 selected, print off.
+        QTest::newRow("log, select pdf") << 0 << QList<int>{0, 4, 6} << 1 << false;
+        QTest::newRow("browser") << 1 << QList<int>{0, 2, 4, 6} << 2 << true;
+        QTest::newRow("browser, internal viewer") << 2 << QList<int>{0, 4, 6, 7} << 2 << true;
+        QTest::newRow("rich edit") << 3 << QList<int>{0, 3, 4, 6} << 3 << true;
+        QTest::newRow("render") << 4 << QList<int>{0, 1, 3, 6} << 2 << true;
+        QTest::newRow("pdf with source") << 5 << QList<int>{1, 4, 5} << 1 << true;
+        QTest::newRow("pdf") << 6 << QList<int>{1, 4} << 1 << true;
+        QTest::newRow("pdf keep others") << 7 << QList<int>{0, 1, 4, 5, 6} << 1 << true;
+    }
+
+    void payloadPageOperationsInTheWidgets() {
+        QFETCH(int, operation);
+        QFETCH(QList<int>, shown);
+        QFETCH(int, selected);
+        QFETCH(bool, printOn);
+        TestProgramFolder folder;
+        TestWindow w(folder);
+        QVERIFY(w->FormCreate());
+        shell::ShowOnlyPages(*w, {0, 6});
+        w->SelectPage(0);
+        w->SetPrintEnabled(false);
+        switch (operation) {
+            case 0: payload::ShowLogSelectPdfPage(*w); break;
+            case 1: payload::ShowBrowserPages(*w, false); break;
+            case 2: payload::ShowBrowserPages(*w, true); break;
+            case 3: payload::ShowRichEditPages(*w); break;
+            case 4: payload::ShowRenderPages(*w); break;
+            case 5: payload::ShowPdfPagesWithSource(*w); break;
+            case 6: payload::ShowPdfPages(*w); break;
+            default: payload::ShowPdfPagesKeepOthers(*w); break;
+        }
+        const std::vector<int> tabs = ShownTabs(*w);
+        QCOMPARE(QList<int>(tabs.begin(), tabs.end()), shown);
+        QCOMPARE(w->ActivePage(), selected);
+        // The selected page is the one displayed, with or without its tab.
+        QCOMPARE(DisplayedSheet(*w), w->findChild<QStackedWidget*>("PageControl1Sheets")->widget(selected));
+        QCOMPARE(w->findChild<QToolButton*>("SpeedButtonPrint")->isEnabled(), printOn);
     }
 
     void messageLogAndCertificateTree() {

@@ -98,11 +98,11 @@ class PictureSourcesTest : public QObject {
         };
         row("stamp.bmp", FileKind::Picture, FileKind::Picture);
         row("stamp.JPG", FileKind::Picture, FileKind::Picture);
-        row("stamp.jpeg", FileKind::Picture, FileKind::Picture);
+        row("stamp.jpeg", FileKind::Picture, FileKind::Unknown);
         row("stamp.Tif", FileKind::Picture, FileKind::Picture);
-        row("stamp.tiff", FileKind::Picture, FileKind::Picture);
-        row("stamp.png", FileKind::Picture, FileKind::Picture);
-        row("stamp.gif", FileKind::Picture, FileKind::Picture);
+        row("stamp.tiff", FileKind::Picture, FileKind::Unknown);
+        row("stamp.png", FileKind::Picture, FileKind::Unknown);
+        row("stamp.gif", FileKind::Picture, FileKind::Unknown);
         row("Stamps.PDF", FileKind::Pdf, FileKind::Unknown);
         row("doc.xml", FileKind::Document, FileKind::Document);
         row("doc.xml.P7M", FileKind::Document, FileKind::Document);
@@ -375,6 +375,17 @@ class PictureSourcesTest : public QObject {
         }
     }
 
+    void archiveOnTheCommandLineRunsItsScript() {
+        TestProgramFolder folder;
+        const auto& p = folder.Path();
+        std::ofstream(p / "start.qusc") << "mkdir from-archive\r\n";
+        RunTool("cd " + Quoted(p) + " && zip -q pack.qubs start.qusc && rm start.qusc");
+        TestWindow w(folder, {(p / "pack.qubs").string()});
+        QVERIFY(w->FormCreate());
+        QVERIFY(fs::is_directory(folder.WorkFolder() / "from-archive"));
+        QVERIFY(fs::exists(folder.WorkFolder() / "pack.qubs"));
+    }
+
     void commandLine() {
         TestProgramFolder folder;
         const auto& p = folder.Path();
@@ -395,8 +406,8 @@ class PictureSourcesTest : public QObject {
             {p / "Stamp.JPG", true, ""},  // the path as given, its extension in any case
             {p / "stamp.tif", true, ""},
             {p / "stamp.bmp", true, ""},
-            {p / "stamp.jpeg", true, ""},
-            {SampleFile("printed-ht6-ct1-2px.png"), true, ""},
+            {p / "stamp.jpeg", false, "Error 14:"},  // the command line takes .jpg, .tif, .bmp
+            {SampleFile("printed-ht6-ct1-2px.png"), false, "Error 14:"},
             {p / "notes.txt", false, "Error 14:"},
             {p / "stamp.pdf", false, "Error 14:"},
             {p / "missing.jpg", false, ""},  // a known kind that is not there is ignored

@@ -103,7 +103,8 @@ class ScriptedSources final : public platform::ScannerSources {
     std::shared_ptr<std::deque<ScriptedScan>> script_;
 };
 
-// The system's scanners again after each test.
+// The system's scanners again after each test (the test window puts a machine without
+// scanners in place; each test chooses its scanner after making the window).
 struct FactoryReset {
     ~FactoryReset() { SetScannerFactory({}); }
 };
@@ -137,6 +138,7 @@ class ScannerTest : public QObject {
         SaneTestBackend backend({"number_of_devices 2", "test-picture \"Solid white\""});
         TestProgramFolder folder;
         TestWindow w(folder);
+        SetScannerFactory({});  // the system's scanners: SANE's test backend here
         QVERIFY(w->FormCreate());
         w->show();
         auto* sources = w->findChild<QComboBox*>("CB_Source");
@@ -172,6 +174,7 @@ class ScannerTest : public QObject {
         const std::string area = "Scan at 300 dpi of the area 50.800000, 25.400000, 101.600000, 50.800000 mm";
         {
             TestWindow w(folder);
+            SetScannerFactory({});  // the system's scanners: SANE's test backend here
             QVERIFY(w->FormCreate());
             w->show();
             w->SpeedButtonPreviewClick();
@@ -193,6 +196,7 @@ class ScannerTest : public QObject {
         {
             // After a restart too, until Clear.
             TestWindow w(folder);
+            SetScannerFactory({});  // the system's scanners: SANE's test backend here
             QVERIFY(w->FormCreate());
             w->SpeedButtonDecodeClick();
             QCOMPARE(Count(folder.Log(), area), size_t{3});
@@ -207,9 +211,9 @@ class ScannerTest : public QObject {
         FactoryReset reset;
         const platform::Bitmap page = platform::LoadImageFile(SampleFile("page-a4-ht6-ct1.png"));
         auto log = std::make_shared<platform::testing::FileScannerLog>();
-        SetScannerFactory([&] { return std::make_unique<FileScannerSources>(page, 300, log); });
         TestProgramFolder folder;
         TestWindow w(folder);
+        SetScannerFactory([&] { return std::make_unique<FileScannerSources>(page, 300, log); });
         QVERIFY(w->FormCreate());
         w->show();
         w->SpeedButtonPreviewClick();
@@ -237,9 +241,9 @@ class ScannerTest : public QObject {
         FactoryReset reset;
         const platform::Bitmap stamp = platform::LoadImageFile(SampleFile("printed-ht6-ct1-2px.png"));
         auto log = std::make_shared<platform::testing::FileScannerLog>();
-        SetScannerFactory([&] { return std::make_unique<FileScannerSources>(stamp, 300, log); });
         TestProgramFolder folder("Language=english.lng\nShowTwainDriver=1\n");
         TestWindow w(folder);
+        SetScannerFactory([&] { return std::make_unique<FileScannerSources>(stamp, 300, log); });
         QVERIFY(w->FormCreate());
         w.boxes.clear();
         QElapsedTimer t;
@@ -260,6 +264,7 @@ class ScannerTest : public QObject {
         SaneTestBackend backend;
         TestProgramFolder folder;
         TestWindow w(folder);
+        SetScannerFactory({});  // the system's scanners: SANE's test backend here
         QVERIFY(w->FormCreate());
         w->show();
         w->SpeedButtonPreviewClick();
@@ -305,10 +310,10 @@ class ScannerTest : public QObject {
                 for (int x = 0; x < page.Width(); ++x) page.SetPixel(x, y, small.PixelAt(x / 2, y / 2));
         }
         auto log = std::make_shared<platform::testing::FileScannerLog>();
-        SetScannerFactory([&] { return std::make_unique<FileScannerSources>(page, bedDpi, log); });
         TestProgramFolder folder("Language=english.lng\nDPI=" + std::to_string(workingDpi / 2) + "\n" +
                                  (mobileScan ? "UseMobileScan=1\n" : ""));
         TestWindow w(folder);
+        SetScannerFactory([&] { return std::make_unique<FileScannerSources>(page, bedDpi, log); });
         QVERIFY(w->FormCreate());
         w.boxes.clear();
         QElapsedTimer t;
@@ -341,9 +346,9 @@ class ScannerTest : public QObject {
         FactoryReset reset;
         auto script = std::make_shared<std::deque<ScriptedScan>>();
         script->push_back({std::nullopt, platform::Bitmap(800, 600, platform::PixelFormat::Grey8)});
-        SetScannerFactory([script] { return std::make_unique<ScriptedSources>(script); });
         TestProgramFolder folder;
         TestWindow w(folder);
+        SetScannerFactory([script] { return std::make_unique<ScriptedSources>(script); });
         QVERIFY(w->FormCreate());
         w.boxes.clear();
         w->SpeedButtonAutomaticVexelClick();
@@ -381,9 +386,9 @@ class ScannerTest : public QObject {
         };
         if (command == "decode") script->push_back({std::nullopt, platform::Bitmap(600, 400, platform::PixelFormat::Grey8)});
         script->push_back(result());
-        SetScannerFactory([script] { return std::make_unique<ScriptedSources>(script); });
         TestProgramFolder folder;
         TestWindow w(folder);
+        SetScannerFactory([script] { return std::make_unique<ScriptedSources>(script); });
         QVERIFY(w->FormCreate());
         w->show();
         if (command == "decode") {

@@ -15,7 +15,6 @@
 #include "DecMultiKarvo.h"
 #include "GlobalDefinitions.h"
 #include "LogUtil.h"
-#include "ScannerFactory.h"
 #include "TFormMain.h"
 #include "scratch_folder.h"
 
@@ -38,15 +37,6 @@ inline std::filesystem::path ConvertedPicture(const std::filesystem::path& sourc
     if (std::system(command.c_str()) != 0) return {};
     return target;
 }
-
-// A machine without scanners, whatever this one has.
-class NoScanners : public platform::ScannerSources {
-  public:
-    std::vector<std::string> Names() const override { return {}; }
-    std::unique_ptr<platform::ScannerDevice> Open(size_t) override {
-        throw platform::ScannerError(platform::ScannerErrorKind::NoSuchSource, "no scanner");
-    }
-};
 
 inline std::string ReadWholeFile(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -88,7 +78,6 @@ struct TestWindow {
     explicit TestWindow(const TestProgramFolder& folder, std::vector<std::string> arguments = {}) {
         decoding::ResetDecoderState();
         decoding::ResetMultiKarvo();
-        SetScannerFactory([] { return std::make_unique<NoScanners>(); });
         TFormMain::StartOptions options;
         options.programFolder = folder.Path();
         options.settingsFile = folder.SettingsFile();
