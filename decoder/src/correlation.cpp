@@ -36,6 +36,7 @@ struct TemplateTerms {
     kernels::WindowConstants constants{};
     std::vector<std::vector<Run>> patterns;  // distinct window rows, all-base rows left out
     std::vector<int> patternOfRow;           // per window row; -1 for a row at the base level
+    int base = 0;                            // the template level taken out of the rows
 };
 
 TemplateTerms analyseTemplate(const uint8_t* tmpl, int n) {
@@ -64,6 +65,7 @@ TemplateTerms analyseTemplate(const uint8_t* tmpl, int n) {
     }
     const int base = static_cast<int>(std::max_element(levelCount.begin(), levelCount.end()) -
                                       levelCount.begin());
+    terms.base = base;
     terms.constants = kernels::windowConstants(static_cast<uint32_t>(n) * static_cast<uint32_t>(n),
                                                static_cast<uint32_t>(w) * static_cast<uint32_t>(w),
                                                static_cast<uint32_t>(base) - meanT, windowSum,
@@ -107,7 +109,11 @@ struct Proxy {
     double along = 0;
     double across = 0;
     double proxySt = 0;            // |t1|^2 over the window
-    std::vector<int16_t> centred;  // the full template's centred window, w * w
+    // The full template less its base level over the smallest square of the window that holds
+    // every other level, side x side from (top, left); the rest of the cross term follows from
+    // the window's pixel sum.
+    std::vector<int16_t> difference;
+    int side = 0, top = 0, left = 0;
 };
 
 constexpr int kProxyWorthRuns = 16;
@@ -176,19 +182,38 @@ std::optional<Proxy> twoLevelProxy(const uint8_t* tmpl, int n, const TemplateTer
         best = Proxy{analyseTemplate(twoLevel.data(), n), bestResidual, along, across, proxySt, {}};
     }
     if (!best) return std::nullopt;
-    best->centred.resize(static_cast<size_t>(w) * w);
-    for (int i = 0; i < w; ++i)
-        for (int j = 0; j < w; ++j)
-            best->centred[i * w + j] = static_cast<int16_t>(tmpl[i * n + j] - mean);
+    int top = w, bottom = -1, left = w, right = -1;
+    for (int i = 0; i < w; ++i) {
+        for (int j = 0; j < w; ++j) {
+            if (tmpl[i * n + j] == full.base) continue;
+            top = std::min(top, i), bottom = std::max(bottom, i);
+            left = std::min(left, j), right = std::max(right, j);
+        }
+    }
+    // A side of a multiple of 4 keeps the whole product in the vector loops.
+    const int side =
+        bottom < 0 ? 0 : std::min(w, (std::max(bottom - top, right - left) + 1 + 3) / 4 * 4);
+    best->side = side;
+    best->top = std::min(top, w - side);
+    best->left = std::min(left, w - side);
+    best->difference.resize(static_cast<size_t>(side) * side);
+    for (int i = 0; i < side; ++i)
+        for (int j = 0; j < side; ++j)
+            best->difference[i * side + j] = static_cast<int16_t>(
+                tmpl[(best->top + i) * n + best->left + j] - full.base);
     return best;
 }
 
-// sum over the window at (x, y) of t * (p - m), modulo 2^32, with m = windowSum / (n * n).
+// sum over the window at (x, y) of t * (p - m), modulo 2^32, with m = windowSum / (n * n):
+// sum (t - base) * p + (base - mean_t) * windowSum - m * (the centred template's window sum).
 int32_t windowCross(const Proxy& proxy, const TemplateTerms& full, const uint8_t* image, int cols,
                     int x, int y, uint32_t windowSum) {
-    const uint32_t m = windowSum / full.constants.area;
-    return kernels::windowDot(proxy.centred.data(), full.w,
-                              image + static_cast<size_t>(y) * cols + x, cols, static_cast<int>(m));
+    const kernels::WindowConstants& k = full.constants;
+    const uint32_t m = windowSum / k.area;
+    const uint8_t* box = image + static_cast<size_t>(y + proxy.top) * cols + x + proxy.left;
+    const auto weighted =
+        static_cast<uint32_t>(kernels::windowDot(proxy.difference.data(), proxy.side, box, cols, 0));
+    return static_cast<int32_t>(weighted + k.baseMinusMean * windowSum - m * k.templateSum);
 }
 
 // Whether a window that passed the proxy's test can still reach cross >= floor * sqrt(sw), by

@@ -21,6 +21,10 @@ int bilinearDouble(const uint8_t* in, int height, int width, uint8_t* out);
 int bilinearResample(const uint8_t* in, int width, int height, uint8_t* out, int outWidth,
                      int outHeight);
 
+// The sizes imageResize gives: ceil(size * 1000 / perMille). 3 width, height or perMille < 1,
+// 4 a result too large to address, 0 done.
+int resizedSize(int width, int height, int perMille, int* outWidth, int* outHeight);
+
 // Allocates *out with malloc (the caller frees it): sizes ceil(size * 1000 / perMille).
 // 1 in or an out pointer null, 3 width, height or perMille < 1, 4 no memory (or a result
 // too large to address), 5 resampling failed, 0 done.

@@ -25,8 +25,12 @@ int bilinearResample(const uint8_t* in, int width, int height, uint8_t* out, int
         double dx;
     };
     std::vector<Column> columns;
+    // The blend of the two input rows, once per input column: each is shared by the output
+    // columns beside it, and the sums are the same as blending them pixel by pixel.
+    std::vector<double> rowBlend;
     try {
         columns.resize(static_cast<size_t>(outWidth));
+        rowBlend.resize(static_cast<size_t>(width));
     } catch (const std::bad_alloc&) {
         return 4;
     }
@@ -43,13 +47,14 @@ int bilinearResample(const uint8_t* in, int width, int height, uint8_t* out, int
         const int y1 = y0 + 1 < height ? y0 + 1 : y0;
         const uint8_t* row0 = in + static_cast<int64_t>(y0) * width;
         const uint8_t* row1 = in + static_cast<int64_t>(y1) * width;
+        double* blend = rowBlend.data();
+        const double upper = 1 - dy;
+        for (int x = 0; x < width; ++x) blend[x] = row0[x] * upper + row1[x] * dy;
         uint8_t* o = out + static_cast<int64_t>(i) * outWidth;
         const Column* column = columns.data();
         for (int j = 0; j < outWidth; ++j) {
-            const int x0 = column[j].x0, x1 = column[j].x1;
             const double dx = column[j].dx;
-            const double v = (1 - dx) * (row0[x0] * (1 - dy) + row1[x0] * dy) +
-                             dx * (row0[x1] * (1 - dy) + row1[x1] * dy);
+            const double v = (1 - dx) * blend[column[j].x0] + dx * blend[column[j].x1];
             const int t = static_cast<int>(v);
             o[j] = static_cast<uint8_t>(t < 0 ? 0 : (t > 255 ? 255 : t));
         }
@@ -57,19 +62,31 @@ int bilinearResample(const uint8_t* in, int width, int height, uint8_t* out, int
     return 0;
 }
 
+int resizedSize(int width, int height, int perMille, int* outWidth, int* outHeight) {
+    if (width < 1 || height < 1 || perMille < 1) return 3;
+    const double f = 1000.0 / perMille;
+    const double w = std::ceil(width * f);
+    const double h = std::ceil(height * f);
+    constexpr double maxSide = std::numeric_limits<int>::max();
+    if (w > maxSide || h > maxSide) return 4;
+    const int64_t newWidth = static_cast<int64_t>(w);
+    const int64_t newHeight = static_cast<int64_t>(h);
+    if (newWidth > std::numeric_limits<int64_t>::max() / newHeight) return 4;
+    *outWidth = static_cast<int>(newWidth);
+    *outHeight = static_cast<int>(newHeight);
+    return 0;
+}
+
 int imageResize(const uint8_t* in, int width, int height, int perMille, uint8_t** out,
                 int* outWidth, int* outHeight) {
     return vexel::guardExport(4, 5, [&] {
         if (!in || !out || !outWidth || !outHeight) return 1;
-        if (width < 1 || height < 1 || perMille < 1) return 3;
-        const double f = 1000.0 / perMille;
-        const double w = std::ceil(width * f);
-        const double h = std::ceil(height * f);
-        constexpr double maxSide = std::numeric_limits<int>::max();
-        if (w > maxSide || h > maxSide) return 4;
-        const int64_t newWidth = static_cast<int64_t>(w);
-        const int64_t newHeight = static_cast<int64_t>(h);
-        if (newWidth > std::numeric_limits<int64_t>::max() / newHeight) return 4;
+        int w = 0, h = 0;
+        if (const int result = resizedSize(width, height, perMille, &w, &h); result != 0) {
+            return result;
+        }
+        const int64_t newWidth = w;
+        const int64_t newHeight = h;
         MallocBuffer result = mallocBuffer(newWidth * newHeight);
         if (!result) return 4;
         if (bilinearResample(in, width, height, result.get(), static_cast<int>(newWidth),

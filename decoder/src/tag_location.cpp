@@ -11,7 +11,6 @@
 #include "grey_levels.h"
 #include "image_resample.h"
 #include "library_state.h"
-#include "malloc_buffer.h"
 #include "quadrilateral.h"
 #include "ring_templates.h"
 #include "tag_candidates.h"
@@ -159,6 +158,11 @@ int findTag(const uint8_t* grey, int height, int width, int mode, int debug,
 
     try {
         Stage stage;
+        // The two-thirds image is the largest reduced one: one buffer of its size serves every
+        // reduced stage.
+        int resizedCols = 0, resizedRows = 0;
+        if (resizedSize(width, height, 1500, &resizedCols, &resizedRows) != 0) return 1;
+        stage.image.reserve(static_cast<size_t>(resizedRows) * resizedCols);
         if (reduce(work, height, width, 2, halfResolution, &stage) != 0) return 2;
         dumpGray(debug, formatDumpName("c:\\findtag_halfres-%dx%d.raw", stage.cols, stage.rows),
                  stage.image.data(), stage.rows * stage.cols);
@@ -166,13 +170,13 @@ int findTag(const uint8_t* grey, int height, int width, int mode, int debug,
             return report(2, [](int v) { return v * 2; });
         }
 
-        uint8_t* resized = nullptr;
-        if (imageResize(work.data(), width, height, 1500, &resized, &stage.cols, &stage.rows) !=
-            0) {
+        stage.rows = resizedRows;
+        stage.cols = resizedCols;
+        stage.image.resize(static_cast<size_t>(stage.rows) * stage.cols);
+        if (bilinearResample(work.data(), width, height, stage.image.data(), stage.cols,
+                             stage.rows) != 0) {
             return 1;
         }
-        const MallocBuffer owned(resized);
-        stage.image.assign(resized, resized + static_cast<size_t>(stage.rows) * stage.cols);
         if (searchStage(stage, restriction, debug, &found) == 0) {
             return report(1, [](int v) { return v * 3 / 2; });
         }
