@@ -45,18 +45,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Sha256(const std::string& bytes) {
-    return QCryptographicHash::hash(QByteArray::fromStdString(bytes), QCryptographicHash::Sha256)
-        .toHex()
-        .toStdString();
-}
-
-std::string ExpectedPayloadSha(const std::string& sample) {
-    const std::string json = ReadWholeFile(SampleFile(sample + ".json"));
-    const auto doc = QJsonDocument::fromJson(QByteArray::fromStdString(json));
-    return doc.object()["payload"].toObject()["source_sha256"].toString().toStdString();
-}
-
 struct LogView {
     std::vector<std::string> texts;
     std::vector<bool> ticks;

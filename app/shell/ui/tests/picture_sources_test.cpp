@@ -29,17 +29,8 @@ using platform::testing::RunTool;
 
 namespace {
 
-std::string ExpectedPayload(const std::string& sample) {
-    const auto doc = QJsonDocument::fromJson(QByteArray::fromStdString(ReadWholeFile(SampleFile(sample + ".json"))));
-    return doc.object()["payload"].toObject()["source_sha256"].toString().toStdString();
-}
-
-std::string Sha256(const std::string& bytes) {
-    return QCryptographicHash::hash(QByteArray::fromStdString(bytes), QCryptographicHash::Sha256).toHex().toStdString();
-}
-
 bool Decoded(const TestWindow& w, const std::string& sample) {
-    return w.handedOver.size() == 1 && Sha256(w.handedOver[0]) == ExpectedPayload(sample);
+    return w.handedOver.size() == 1 && Sha256(w.handedOver[0]) == ExpectedPayloadSha(sample);
 }
 
 // The error boxes shown, and the warnings other than those of a start without scanners and CA

@@ -31,15 +31,6 @@ using platform::testing::SaneTestBackend;
 
 namespace {
 
-std::string ExpectedPayload(const std::string& sample) {
-    const auto doc = QJsonDocument::fromJson(QByteArray::fromStdString(ReadWholeFile(SampleFile(sample + ".json"))));
-    return doc.object()["payload"].toObject()["source_sha256"].toString().toStdString();
-}
-
-std::string Sha256(const std::string& bytes) {
-    return QCryptographicHash::hash(QByteArray::fromStdString(bytes), QCryptographicHash::Sha256).toHex().toStdString();
-}
-
 // The boxes shown, without those of a start in a bare folder (no CA list).
 std::vector<std::string> Complaints(const TestWindow& w) {
     std::vector<std::string> texts;
@@ -224,7 +215,7 @@ class ScannerTest : public QObject {
         QElapsedTimer t;
         t.start();
         w->SpeedButtonDecodeClick();
-        const bool decoded = w.handedOver.size() == 1 && Sha256(w.handedOver[0]) == ExpectedPayload("page-a4-ht6-ct1");
+        const bool decoded = w.handedOver.size() == 1 && Sha256(w.handedOver[0]) == ExpectedPayloadSha("page-a4-ht6-ct1");
         qInfo("source | scanner manual decode scan (300 dpi) | page-a4-ht6-ct1, selected stamp | %s | %lld ms",
               decoded ? "yes" : "no", (long long)t.elapsed());
         QCOMPARE(log->scans.size(), size_t{2});
@@ -249,7 +240,7 @@ class ScannerTest : public QObject {
         QElapsedTimer t;
         t.start();
         w->SpeedButtonDecodeClick();
-        const bool decoded = w.handedOver.size() == 1 && Sha256(w.handedOver[0]) == ExpectedPayload("printed-ht6-ct1-2px");
+        const bool decoded = w.handedOver.size() == 1 && Sha256(w.handedOver[0]) == ExpectedPayloadSha("printed-ht6-ct1-2px");
         qInfo("source | scanner decode through the scanner's settings (300 dpi bed) | printed-ht6-ct1-2px | %s | %lld ms",
               decoded ? "yes" : "no", (long long)t.elapsed());
         QVERIFY(!w.boxes.empty());
@@ -319,7 +310,7 @@ class ScannerTest : public QObject {
         QElapsedTimer t;
         t.start();
         w->SpeedButtonAutomaticVexelClick();
-        const bool decoded = w.handedOver.size() == 1 && Sha256(w.handedOver[0]) == ExpectedPayload("page-a4-ht6-ct1");
+        const bool decoded = w.handedOver.size() == 1 && Sha256(w.handedOver[0]) == ExpectedPayloadSha("page-a4-ht6-ct1");
         qInfo("source | scanner automatic search (%s, %s) | page-a4-ht6-ct1 on a %d-dpi bed | %s | %lld ms",
               mobileScan ? "working resolution" : "300 dpi", log->scans.size() > 1 ? "600-dpi rescan" : "crop",
               bedDpi, decoded ? "yes" : "no", (long long)t.elapsed());

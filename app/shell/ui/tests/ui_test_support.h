@@ -4,7 +4,11 @@
 #pragma once
 
 #include <QApplication>
+#include <QByteArray>
+#include <QCryptographicHash>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -41,6 +45,20 @@ inline std::filesystem::path ConvertedPicture(const std::filesystem::path& sourc
 inline std::string ReadWholeFile(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The SHA-256 of bytes, lower-case hexadecimal.
+inline std::string Sha256(const std::string& bytes) {
+    return QCryptographicHash::hash(QByteArray::fromStdString(bytes), QCryptographicHash::Sha256)
+        .toHex()
+        .toStdString();
+}
+
+// The SHA-256 of the payload a sample stamp carries, from its JSON sidecar.
+inline std::string ExpectedPayloadSha(const std::string& sample) {
+    const std::string json = ReadWholeFile(SampleFile(sample + ".json"));
+    const auto doc = QJsonDocument::fromJson(QByteArray::fromStdString(json));
+    return doc.object()["payload"].toObject()["source_sha256"].toString().toStdString();
 }
 
 // The program folder of a test run, with its settings file.
