@@ -9,8 +9,9 @@
 #include <vector>
 
 #include "correlation_kernels.h"
+#include "correlation_shared.h"
+#include "correlation_tiles.h"
 #include "correlation_wide.h"
-#include "parallel.h"
 
 // How the window sums are formed without visiting every template pixel:
 //   sum t*(p - m) = sum (T - base)*p + (base - mean_t)*S - m*Tw
@@ -227,11 +228,6 @@ bool proxyMayReach(const Proxy& proxy, const kernels::Candidate& candidate, doub
     return bound >= floor * std::sqrt(sw) * (1 - 1e-9);
 }
 
-// Window rows [r0, r1) and window columns [c0, c0 + count) of the image.
-struct Tile {
-    int r0, r1, c0, count;
-};
-
 constexpr int kPrefetchRows = 4;
 
 // Hands each window row of the tile to rowSink(r, row), top to bottom.
@@ -286,55 +282,6 @@ void correlateTile(const TemplateTerms& terms, const uint8_t* image, int cols, T
     }
 }
 
-// Tiles of 256 window rows by 512 window columns: each starts its own sums and keeps its working
-// rows in cache; tiles write only their own output, so any share-out gives the same bytes.
-constexpr int kTileRows = 256;
-constexpr int kTileColumns = 512;
-// The work of one tile in the units of the parallel loops (about one per window and row of the
-// template).
-int64_t tileWork(int templateRows) { return int64_t{kTileRows} * kTileColumns * templateRows; }
-
-std::vector<Tile> tilesOf(int windowRows, int windowColumns) {
-    std::vector<Tile> tiles;
-    for (int r0 = 0; r0 < windowRows; r0 += kTileRows) {
-        for (int c0 = 0; c0 < windowColumns; c0 += kTileColumns) {
-            tiles.push_back({r0, std::min(windowRows, r0 + kTileRows), c0,
-                             std::min(kTileColumns, windowColumns - c0)});
-        }
-    }
-    return tiles;
-}
-
-// Runs work(tile index) for every tile, on the runtime's worker threads when there are several;
-// false when one ran out of memory. Tiles are handed out one by one as threads come free (the
-// bytes do not depend on which thread computes a tile), so a thread held up by other work on
-// the machine does not hold up the others.
-template <typename Work>
-bool forEachTile(size_t count, int64_t workPerTile, Work&& work) {
-    const int64_t tiles = static_cast<int64_t>(count);
-    const int threads =
-        static_cast<int>(std::min<int64_t>(tiles, parallelThreads(tiles * workPerTile)));
-    if (threads <= 1) {
-        try {
-            for (size_t t = 0; t < count; ++t) work(t);
-        } catch (const std::bad_alloc&) {
-            return false;
-        }
-        return true;
-    }
-    bool outOfMemory = false;
-#pragma omp parallel for schedule(dynamic) num_threads(threads)
-    for (int64_t t = 0; t < tiles; ++t) {
-        try {
-            work(static_cast<size_t>(t));
-        } catch (const std::bad_alloc&) {
-#pragma omp atomic write
-            outOfMemory = true;
-        }
-    }
-    return !outOfMemory;
-}
-
 }  // namespace
 
 uint8_t correlationScore(int32_t cross, int32_t sw, int32_t st) {
@@ -361,58 +308,159 @@ int crossCorrelateN(const uint8_t* tmpl, const uint8_t* image, uint8_t* out, int
     }
 }
 
-int correlationPeaks(const uint8_t* tmpl, const uint8_t* image, int rows, int cols, int n,
-                     int minLevel, std::vector<ScorePeak>* peaks) {
+namespace {
+
+// What the peak search of one template works with: the template's terms, and the two-level
+// stand-in whose windows are scored in full when the template has many levels.
+struct PeakSearch {
+    TemplateTerms terms;
+    std::optional<Proxy> proxy;
+    bool useProxy = false;
+    double nccRootSt = 0;  // the cross term a window needs, per unit of sqrt(sw)
+    float keepFactor = 0;
+
+    const TemplateTerms& filter() const { return useProxy ? proxy->terms : terms; }
+};
+
+PeakSearch peakSearch(const uint8_t* tmpl, int n, int minLevel) {
+    PeakSearch search;
+    search.terms = analyseTemplate(tmpl, n);
+    // A window reaches minLevel only when cross >= ncc * sqrt(sw * st); ncc keeps a margin below
+    // the level's own value, so the single-precision tests miss no window.
+    const double ncc =
+        std::max(0.0, (minLevel - kScoreOffset) / static_cast<double>(kScoreGain) - 0.02);
+    const double rootSt = std::sqrt(static_cast<double>(search.terms.constants.st));
+    search.nccRootSt = ncc * rootSt;
+    search.proxy = twoLevelProxy(tmpl, n, search.terms);
+    // With the proxy: cross <= cross1 + |t - t1| * sqrt(sw).
+    const double proxyFloor = search.proxy ? ncc * rootSt - search.proxy->residual : 0.0;
+    search.useProxy = search.proxy && proxyFloor > 0;
+    search.keepFactor = static_cast<float>(search.useProxy ? proxyFloor * proxyFloor
+                                                           : ncc * ncc * search.terms.constants.st);
+    return search;
+}
+
+// The peak of a window that passed the filter's test, if it reaches minLevel.
+void scoreCandidate(const PeakSearch& search, const uint8_t* image, int cols, int minLevel,
+                    int x, int y, const kernels::Candidate& candidate, uint32_t windowSum,
+                    std::vector<ScorePeak>* peaks) {
+    if (search.useProxy && !proxyMayReach(*search.proxy, candidate, search.nccRootSt)) return;
+    const int32_t cross = search.useProxy
+                              ? windowCross(*search.proxy, search.terms, image, cols, x, y, windowSum)
+                              : candidate.cross;
+    const uint8_t level = kernels::scoreByte(cross, candidate.deviation, search.terms.constants.st);
+    if (level >= minLevel) peaks->push_back({x, y, level});
+}
+
+// The filter as a base level with runs of a single other level, when it is one.
+std::optional<TwoLevelFilter> twoLevelFilter(const PeakSearch& search) {
+    const TemplateTerms& terms = search.filter();
+    std::optional<int32_t> weight;
+    for (const auto& pattern : terms.patterns) {
+        for (const Run& run : pattern) {
+            if (weight && *weight != run.weight) return std::nullopt;
+            weight = run.weight;
+        }
+    }
+    if (!weight) return std::nullopt;
+    TwoLevelFilter filter;
+    filter.w = terms.w;
+    filter.rows.resize(terms.w);
+    for (int i = 0; i < terms.w; ++i) {
+        if (terms.patternOfRow[i] < 0) continue;
+        for (const Run& run : terms.patterns[terms.patternOfRow[i]])
+            filter.rows[i].push_back({run.begin, run.end});
+        std::sort(filter.rows[i].begin(), filter.rows[i].end(),
+                  [](const kernels::Span& a, const kernels::Span& b) { return a.begin < b.begin; });
+    }
+    filter.constants = terms.constants;
+    filter.weight = *weight;
+    filter.keepFactor = search.keepFactor;
+    if (!sharedPassTakes(filter)) return std::nullopt;
+    return filter;
+}
+
+// The peaks of one template on its own.
+bool peaksAlone(const PeakSearch& search, const uint8_t* image, int rows, int cols, int minLevel,
+                std::vector<ScorePeak>* peaks) {
+    const TemplateTerms& filter = search.filter();
+    if (rows - filter.w <= 0 || cols - filter.w <= 0) return true;
+    const std::vector<Tile> tiles = tilesOf(rows - filter.w, cols - filter.w);
+    std::vector<std::vector<ScorePeak>> found(tiles.size());
+    const bool done = forEachTile(tiles.size(), tileWork(filter.w), [&](size_t t) {
+        std::vector<kernels::Candidate> candidates;
+        correlateTile(filter, image, cols, tiles[t], [&](int r, const kernels::WindowRow& row) {
+            candidates.clear();
+            kernels::rowCandidates(row, filter.constants, search.keepFactor, &candidates);
+            for (const auto& candidate : candidates) {
+                scoreCandidate(search, image, cols, minLevel, tiles[t].c0 + candidate.column, r,
+                               candidate, row.sum[candidate.column], &found[t]);
+            }
+        });
+    });
+    if (!done) return false;
+    // Plain loops and pointers here: the iterator forms would leave C++ library objects among
+    // the shared library's exported symbols in unoptimised builds.
+    for (const auto& f : found)
+        for (const ScorePeak& p : f) peaks->push_back(p);
+    return true;
+}
+
+}  // namespace
+
+int correlationPeaksMany(const PeakRequest* requests, int count, const uint8_t* image, int rows,
+                         int cols, int minLevel) {
     try {
-        peaks->clear();
-        const TemplateTerms terms = analyseTemplate(tmpl, n);
-        if (rows - terms.w <= 0 || cols - terms.w <= 0) return 0;
-        const std::vector<Tile> tiles = tilesOf(rows - terms.w, cols - terms.w);
-
-        // A window reaches minLevel only when cross >= ncc * sqrt(sw * st); ncc keeps a margin
-        // below the level's own value, so the single-precision tests miss no window.
-        const double ncc =
-            std::max(0.0, (minLevel - kScoreOffset) / static_cast<double>(kScoreGain) - 0.02);
-        const double rootSt = std::sqrt(static_cast<double>(terms.constants.st));
-        const std::optional<Proxy> proxy = twoLevelProxy(tmpl, n, terms);
-        // With the proxy: cross <= cross1 + |t - t1| * sqrt(sw).
-        const double proxyFloor = proxy ? ncc * rootSt - proxy->residual : 0.0;
-        const bool useProxy = proxy && proxyFloor > 0;
-        const TemplateTerms& filter = useProxy ? proxy->terms : terms;
-        const float keepFactor =
-            static_cast<float>(useProxy ? proxyFloor * proxyFloor : ncc * ncc * terms.constants.st);
-
-        std::vector<std::vector<ScorePeak>> found(tiles.size());
-        const bool done = forEachTile(tiles.size(), tileWork(filter.w), [&](size_t t) {
-            std::vector<kernels::Candidate> candidates;
-            correlateTile(filter, image, cols, tiles[t], [&](int r, const kernels::WindowRow& row) {
-                candidates.clear();
-                kernels::rowCandidates(row, filter.constants, keepFactor, &candidates);
-                for (const auto& candidate : candidates) {
-                    if (useProxy && !proxyMayReach(*proxy, candidate, ncc * rootSt)) continue;
-                    const int x = tiles[t].c0 + candidate.column;
-                    const int32_t cross = useProxy ? windowCross(*proxy, terms, image, cols, x, r,
-                                                                 row.sum[candidate.column])
-                                                   : candidate.cross;
-                    const uint8_t level =
-                        kernels::scoreByte(cross, candidate.deviation, terms.constants.st);
-                    if (level >= minLevel) found[t].push_back({x, r, level});
+        std::vector<PeakSearch> searches;
+        std::vector<TwoLevelFilter> shared;
+        std::vector<int> sharedRequest;
+        for (int i = 0; i < count; ++i) {
+            requests[i].peaks->clear();
+            searches.push_back(peakSearch(requests[i].tmpl, requests[i].n, minLevel));
+            std::optional<TwoLevelFilter> filter = twoLevelFilter(searches.back());
+            if (filter) {
+                shared.push_back(std::move(*filter));
+                sharedRequest.push_back(i);
+            }
+        }
+        // Each tile scores its own hits, into its own peaks.
+        const size_t tiles = sharedPassTiles(shared, rows, cols);
+        std::vector<std::vector<std::vector<ScorePeak>>> found(
+            tiles, std::vector<std::vector<ScorePeak>>(shared.size()));
+        const bool done = sharedPass(
+            shared, image, rows, cols,
+            [&](size_t t, size_t f, const std::vector<kernels::Hit>& hits) {
+                const PeakSearch& search = searches[sharedRequest[f]];
+                for (const kernels::Hit& h : hits) {
+                    scoreCandidate(search, image, cols, minLevel, h.x, h.y,
+                                   {h.x, h.cross, h.deviation}, h.sum, &found[t][f]);
                 }
             });
-        });
         if (!done) return 1;
-        // Plain loops and pointers here: the iterator forms would leave C++ library objects
-        // among the shared library's exported symbols in unoptimised builds.
-        for (const auto& f : found)
-            for (const ScorePeak& p : f) peaks->push_back(p);
-        std::sort(peaks->data(), peaks->data() + peaks->size(),
-                  [](const ScorePeak& a, const ScorePeak& b) {
-                      return a.y != b.y ? a.y < b.y : a.x < b.x;
-                  });
+        for (const auto& tilePeaks : found)
+            for (size_t f = 0; f < shared.size(); ++f)
+                for (const ScorePeak& p : tilePeaks[f]) requests[sharedRequest[f]].peaks->push_back(p);
+        for (int i = 0; i < count; ++i) {
+            std::vector<ScorePeak>* peaks = requests[i].peaks;
+            if (std::find(sharedRequest.begin(), sharedRequest.end(), i) == sharedRequest.end() &&
+                !peaksAlone(searches[i], image, rows, cols, minLevel, peaks)) {
+                return 1;
+            }
+            std::sort(peaks->data(), peaks->data() + peaks->size(),
+                      [](const ScorePeak& a, const ScorePeak& b) {
+                          return a.y != b.y ? a.y < b.y : a.x < b.x;
+                      });
+        }
         return 0;
     } catch (const std::bad_alloc&) {
         return 1;
     }
+}
+
+int correlationPeaks(const uint8_t* tmpl, const uint8_t* image, int rows, int cols, int n,
+                     int minLevel, std::vector<ScorePeak>* peaks) {
+    const PeakRequest request{tmpl, n, peaks};
+    return correlationPeaksMany(&request, 1, image, rows, cols, minLevel);
 }
 
 int crossCorrelate10(const uint8_t* tmpl, const uint8_t* image, uint8_t* out, int rows, int cols) {

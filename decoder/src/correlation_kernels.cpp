@@ -336,6 +336,180 @@ __attribute__((target("avx2"))) int replaceRowSumsAvx2(const uint32_t* prefix,
     return c;
 }
 
+
+__attribute__((target("avx2"))) inline __m256i load16Avx2(const uint16_t* p) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+__attribute__((target("avx2"))) int rowPrefixes16Avx2(const uint8_t* pixels, int width,
+                                                      uint16_t* prefix, uint32_t* prefixSquares) {
+    __m256i sumCarry = _mm256_setzero_si256(), squareCarry = _mm256_setzero_si256();
+    const __m256i low16 = _mm256_set1_epi32(0xFFFF);
+    int j = 0;
+    for (; j + 16 <= width; j += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + j));
+        const __m256i a = _mm256_cvtepu8_epi32(bytes);
+        const __m256i b = _mm256_cvtepu8_epi32(_mm_srli_si128(bytes, 8));
+        const __m256i sa = _mm256_and_si256(scan8(a, &sumCarry), low16);
+        const __m256i sb = _mm256_and_si256(scan8(b, &sumCarry), low16);
+        // The pack works within 128-bit halves; the permutation puts the eight pairs in order.
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(prefix + j + 1),
+                            _mm256_permute4x64_epi64(_mm256_packus_epi32(sa, sb), 0xD8));
+        storeAvx2(prefixSquares + j + 1, scan8(_mm256_mullo_epi32(a, a), &squareCarry));
+        storeAvx2(prefixSquares + j + 9, scan8(_mm256_mullo_epi32(b, b), &squareCarry));
+    }
+    return j;
+}
+
+template <int R>
+__attribute__((target("avx2"))) void spanSums16Avx2(const uint16_t* prefix, const Span* spans,
+                                                    int spanCount, uint16_t* out, int count) {
+    const int n = R > 0 ? R : spanCount;
+    const uint16_t* hi[R > 0 ? R : 1];
+    const uint16_t* lo[R > 0 ? R : 1];
+    if constexpr (R > 0) {
+        for (int k = 0; k < R; ++k) {
+            hi[k] = prefix + spans[k].end;
+            lo[k] = prefix + spans[k].begin;
+        }
+    }
+    for (int c = 0; c < count; c += 16) {
+        __m256i total = _mm256_setzero_si256();
+        for (int k = 0; k < n; ++k) {
+            const uint16_t* h = R > 0 ? hi[k] : prefix + spans[k].end;
+            const uint16_t* l = R > 0 ? lo[k] : prefix + spans[k].begin;
+            total = _mm256_add_epi16(total,
+                                     _mm256_sub_epi16(load16Avx2(h + c), load16Avx2(l + c)));
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + c), total);
+    }
+}
+
+__attribute__((target("avx2"))) void replaceRowSums16Avx2(const uint16_t* prefix,
+                                                         const uint32_t* prefixSquares, int width,
+                                                         uint16_t* pixelSums, uint32_t* squareSums,
+                                                         uint32_t* sum, uint32_t* squares,
+                                                         int count) {
+    for (int c = 0; c < count; c += 16) {
+        const __m256i s = _mm256_sub_epi16(load16Avx2(prefix + c + width), load16Avx2(prefix + c));
+        const __m256i old = load16Avx2(pixelSums + c);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(pixelSums + c), s);
+        const __m256i lowChange =
+            _mm256_sub_epi32(_mm256_cvtepu16_epi32(_mm256_castsi256_si128(s)),
+                             _mm256_cvtepu16_epi32(_mm256_castsi256_si128(old)));
+        const __m256i highChange =
+            _mm256_sub_epi32(_mm256_cvtepu16_epi32(_mm256_extracti128_si256(s, 1)),
+                             _mm256_cvtepu16_epi32(_mm256_extracti128_si256(old, 1)));
+        storeAvx2(sum + c, _mm256_add_epi32(loadAvx2(sum + c), lowChange));
+        storeAvx2(sum + c + 8, _mm256_add_epi32(loadAvx2(sum + c + 8), highChange));
+        for (int h = 0; h < 16; h += 8) {
+            const __m256i q = _mm256_sub_epi32(loadAvx2(prefixSquares + c + h + width),
+                                               loadAvx2(prefixSquares + c + h));
+            const __m256i oldQ = loadAvx2(squareSums + c + h);
+            storeAvx2(squareSums + c + h, q);
+            storeAvx2(squares + c + h,
+                      _mm256_add_epi32(loadAvx2(squares + c + h), _mm256_sub_epi32(q, oldQ)));
+        }
+    }
+}
+
+// The window mean and deviation of eight windows, as vectorCross and vectorDeviation.
+struct VectorWindow {
+    __m256i sum, mean, deviation;
+};
+
+__attribute__((target("avx2"))) inline VectorWindow vectorWindow(const uint32_t* sum,
+                                                                 const uint32_t* squares,
+                                                                 const VectorConstants& v) {
+    const __m256i s = loadAvx2(sum);
+    const __m256i even = _mm256_srli_epi64(_mm256_mul_epu32(s, v.magic), 32);
+    const __m256i odd = _mm256_mul_epu32(_mm256_srli_epi64(s, 32), v.magic);
+    const __m256i m = _mm256_blend_epi32(even, odd, 0xAA);
+    const __m256i q = loadAvx2(squares);
+    const __m256i ms = _mm256_mullo_epi32(m, s);
+    const __m256i d =
+        _mm256_add_epi32(_mm256_sub_epi32(q, _mm256_add_epi32(ms, ms)),
+                         _mm256_mullo_epi32(v.windowArea, _mm256_mullo_epi32(m, m)));
+    return {s, m, d};
+}
+
+// The kept windows among eight, as a bit mask: cross > 0 and cross^2 >= factor * deviation.
+__attribute__((target("avx2"))) inline int keptLanes(__m256i cross, __m256i deviation,
+                                                     __m256 factor) {
+    const __m256i positive = _mm256_cmpgt_epi32(cross, _mm256_setzero_si256());
+    const __m256 xf = _mm256_cvtepi32_ps(cross);
+    const __m256 bound = _mm256_mul_ps(factor, _mm256_cvtepi32_ps(deviation));
+    return _mm256_movemask_ps(_mm256_and_ps(
+        _mm256_castsi256_ps(positive), _mm256_cmp_ps(_mm256_mul_ps(xf, xf), bound, _CMP_GE_OQ)));
+}
+
+__attribute__((target("avx2"))) inline __m256i twoLevelCross(__m256i r, const VectorWindow& w,
+                                                             __m256i weight, __m256i baseMinusMean,
+                                                             __m256i templateSum) {
+    return _mm256_sub_epi32(
+        _mm256_add_epi32(_mm256_mullo_epi32(weight, r), _mm256_mullo_epi32(baseMinusMean, w.sum)),
+        _mm256_mullo_epi32(w.mean, templateSum));
+}
+
+__attribute__((target("avx2"))) void pushHits(int mask, int column, __m256i cross,
+                                              const VectorWindow& w, int x0, int y,
+                                              std::vector<Hit>* hits) {
+    alignas(32) int32_t crossLanes[8], deviationLanes[8];
+    alignas(32) uint32_t sumLanes[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(crossLanes), cross);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(deviationLanes), w.deviation);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(sumLanes), w.sum);
+    for (; mask != 0; mask &= mask - 1) {
+        const int lane = __builtin_ctz(mask);
+        hits->push_back(
+            {x0 + column + lane, y, crossLanes[lane], deviationLanes[lane], sumLanes[lane]});
+    }
+}
+
+__attribute__((target("avx2"))) void spanRowHitsAvx2(const uint32_t* sum, const uint32_t* squares,
+                                                    int count, const SpanFilterRow* filters,
+                                                    int filterCount, int x0, int y) {
+    const VectorConstants v = vectorConstants(filters[0].constants);
+    for (int c = 0; c < count; c += 16) {
+        const VectorWindow low = vectorWindow(sum + c, squares + c, v);
+        const VectorWindow high = vectorWindow(sum + c + 8, squares + c + 8, v);
+        // Windows of one level throughout have no cross term: none of them is kept.
+        const __m256i spread = _mm256_or_si256(low.deviation, high.deviation);
+        if (_mm256_testz_si256(spread, spread)) continue;
+        const int valid = count - c >= 16 ? 0xFFFF : (1 << (count - c)) - 1;
+        for (int f = 0; f < filterCount; ++f) {
+            const SpanFilterRow& filter = filters[f];
+            __m256i even = load16Avx2(filter.terms[0] + c);
+            __m256i odd = _mm256_setzero_si256();
+            for (int i = 1; i + 1 < filter.termCount; i += 2) {
+                even = _mm256_add_epi16(even, load16Avx2(filter.terms[i] + c));
+                odd = _mm256_add_epi16(odd, load16Avx2(filter.terms[i + 1] + c));
+            }
+            if (filter.termCount % 2 == 0) {
+                odd = _mm256_add_epi16(odd, load16Avx2(filter.terms[filter.termCount - 1] + c));
+            }
+            const __m256i r = _mm256_add_epi16(even, odd);
+            const __m256i weight = _mm256_set1_epi32(filter.weight);
+            const __m256i baseMinusMean =
+                _mm256_set1_epi32(static_cast<int32_t>(filter.constants.baseMinusMean));
+            const __m256i templateSum =
+                _mm256_set1_epi32(static_cast<int32_t>(filter.constants.templateSum));
+            const __m256 factor = _mm256_set1_ps(filter.keepFactor);
+            const __m256i lowCross =
+                twoLevelCross(_mm256_cvtepu16_epi32(_mm256_castsi256_si128(r)), low, weight,
+                              baseMinusMean, templateSum);
+            const __m256i highCross =
+                twoLevelCross(_mm256_cvtepu16_epi32(_mm256_extracti128_si256(r, 1)), high, weight,
+                              baseMinusMean, templateSum);
+            const int kept = (keptLanes(lowCross, low.deviation, factor) |
+                              keptLanes(highCross, high.deviation, factor) << 8) &
+                             valid;
+            if (kept == 0) continue;
+            pushHits(kept & 0xFF, c, lowCross, low, x0, y, filter.hits);
+            pushHits(kept >> 8, c + 8, highCross, high, x0, y, filter.hits);
+        }
+    }
+}
 }  // namespace
 
 WindowConstants windowConstants(uint32_t area, uint32_t windowArea, uint32_t baseMinusMean,
@@ -464,6 +638,82 @@ void rowCandidates(const WindowRow& row, const WindowConstants& k, float keepFac
         }
     }
 }
+
+void rowPrefixes16(const uint8_t* pixels, int width, uint16_t* prefix, uint32_t* prefixSquares) {
+    prefix[0] = 0;
+    prefixSquares[0] = 0;
+    int j = vectorLoops() ? rowPrefixes16Avx2(pixels, width, prefix, prefixSquares) : 0;
+    for (; j < width; ++j) {
+        prefix[j + 1] = static_cast<uint16_t>(prefix[j] + pixels[j]);
+        prefixSquares[j + 1] = prefixSquares[j] + static_cast<uint32_t>(pixels[j]) * pixels[j];
+    }
+}
+
+void spanSums16(const uint16_t* prefix, const Span* spans, int spanCount, uint16_t* out,
+                int count) {
+    if (vectorLoops()) {
+        switch (spanCount) {
+            case 1:
+                return spanSums16Avx2<1>(prefix, spans, spanCount, out, count);
+            case 2:
+                return spanSums16Avx2<2>(prefix, spans, spanCount, out, count);
+            default:
+                return spanSums16Avx2<0>(prefix, spans, spanCount, out, count);
+        }
+    }
+    for (int c = 0; c < count; ++c) {
+        uint16_t total = 0;
+        for (int k = 0; k < spanCount; ++k) {
+            total = static_cast<uint16_t>(total + prefix[c + spans[k].end] -
+                                          prefix[c + spans[k].begin]);
+        }
+        out[c] = total;
+    }
+}
+
+void replaceRowSums16(const uint16_t* prefix, const uint32_t* prefixSquares, int width,
+                      uint16_t* pixelSums, uint32_t* squareSums, uint32_t* sum, uint32_t* squares,
+                      int count) {
+    if (vectorLoops()) {
+        return replaceRowSums16Avx2(prefix, prefixSquares, width, pixelSums, squareSums, sum,
+                                    squares, count);
+    }
+    for (int c = 0; c < count; ++c) {
+        const auto s = static_cast<uint16_t>(prefix[c + width] - prefix[c]);
+        const uint32_t q = prefixSquares[c + width] - prefixSquares[c];
+        sum[c] += static_cast<uint32_t>(s) - pixelSums[c];
+        squares[c] += q - squareSums[c];
+        pixelSums[c] = s;
+        squareSums[c] = q;
+    }
+}
+
+void spanRowHits(const uint32_t* sum, const uint32_t* squares, int count,
+                 const SpanFilterRow* filters, int filterCount, int x0, int y) {
+    if (filterCount <= 0) return;
+    if (vectorLoops()) return spanRowHitsAvx2(sum, squares, count, filters, filterCount, x0, y);
+    const WindowConstants& k = filters[0].constants;
+    for (int c = 0; c < count; ++c) {
+        const uint32_t s = sum[c];
+        const uint32_t m = s / k.area;
+        const auto deviation =
+            static_cast<int32_t>(squares[c] - 2u * m * s + k.windowArea * m * m);
+        for (int f = 0; f < filterCount; ++f) {
+            const SpanFilterRow& filter = filters[f];
+            uint32_t r = 0;
+            for (int i = 0; i < filter.termCount; ++i) r += filter.terms[i][c];
+            const auto cross = static_cast<int32_t>(
+                static_cast<uint32_t>(filter.weight) * r + filter.constants.baseMinusMean * s -
+                m * filter.constants.templateSum);
+            const float x = static_cast<float>(cross);
+            if (cross > 0 && x * x >= filter.keepFactor * static_cast<float>(deviation)) {
+                filter.hits->push_back({x0 + c, y, cross, deviation, s});
+            }
+        }
+    }
+}
+
+bool vectorLoopsInUse() { return vectorLoops(); }
 
 void useVectorLoops(bool enabled) { vectorLoopsWanted() = enabled; }
 

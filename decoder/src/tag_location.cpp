@@ -33,14 +33,73 @@ struct Stage {
     int cols = 0;
 };
 
-// Runs the ring types on one reduced image; 0 when one of them found the tag.
+// The tag among the peaks of one ring type; the box, angle and corners as findTagAtScale.
+int tagFromPeaks(const std::vector<ScorePeak>& highScores, int rows, int cols, int restriction,
+                 int* left, int* top, int* right, int* bottom, float* angle, int corners[8]) {
+    std::vector<Segment> segments;
+    try {
+        const std::vector<Point> peaks = collectPeaks(highScores);
+        if (peaks.size() < 4) return kNotFound;
+        segments = makeSegments(peaks);
+    } catch (const std::bad_alloc&) {
+        return 5;
+    }
+    sortCandidates(segments);
+    filterCandidates(segments);
+
+    for (size_t i = 0; i + 1 < segments.size(); i += 2) {
+        MarkerSet quad = buildCandidate(segments[i], segments[i + 1], rows, cols);
+        if (!acceptable(quad, restriction)) continue;
+        const TagBox box = clampCandidate(quad, rows, cols);
+        *left = box.left;
+        *top = box.top;
+        *right = box.right;
+        *bottom = box.bottom;
+        *angle = lineAngle(quad[0], quad[1]);
+        for (int k = 0; k < 4; ++k) {
+            corners[2 * k] = quad[k].x;
+            corners[2 * k + 1] = quad[k].y;
+        }
+        return 0;
+    }
+    return kNotFound;
+}
+
+// Runs the ring types on one reduced image; 0 when one of them found the tag. The peaks of all
+// the types come from one pass over the image (without debug dumps, which go type by type), and
+// the types are then tried in their order.
 int searchStage(const Stage& stage, int restriction, int debug, TagLocation* found) {
     int result = kNotFound;
-    for (int type : kRingTypesInOrder) {
-        int corners[8];
-        result = findTagAtScale(stage.image.data(), stage.rows, stage.cols, restriction, debug,
-                                type, &found->left, &found->top, &found->right, &found->bottom,
-                                &found->angle, corners);
+    int corners[8];
+    if (debug != 0 || stage.rows < 8 || stage.cols < 8) {
+        for (int type : kRingTypesInOrder) {
+            result = findTagAtScale(stage.image.data(), stage.rows, stage.cols, restriction, debug,
+                                    type, &found->left, &found->top, &found->right,
+                                    &found->bottom, &found->angle, corners);
+            if (result != kNotFound) break;
+        }
+        return result;
+    }
+    if (static_cast<int64_t>(stage.rows) * stage.cols > std::numeric_limits<int>::max()) return 5;
+    std::array<std::vector<ScorePeak>, kRingTypesInOrder.size()> peaks;
+    try {
+        std::array<std::vector<uint8_t>, kRingTypesInOrder.size()> templates;
+        std::array<PeakRequest, kRingTypesInOrder.size()> requests;
+        for (size_t i = 0; i < kRingTypesInOrder.size(); ++i) {
+            templates[i] = tagRingTemplate(kRingTypesInOrder[i]);
+            requests[i] = {templates[i].data(), templateSize(kRingTypesInOrder[i]), &peaks[i]};
+        }
+        if (correlationPeaksMany(requests.data(), static_cast<int>(requests.size()),
+                                 stage.image.data(), stage.rows, stage.cols,
+                                 kLowestPeakLevel) != 0) {
+            return 6;
+        }
+    } catch (const std::bad_alloc&) {
+        return 5;
+    }
+    for (const auto& typePeaks : peaks) {
+        result = tagFromPeaks(typePeaks, stage.rows, stage.cols, restriction, &found->left,
+                              &found->top, &found->right, &found->bottom, &found->angle, corners);
         if (result != kNotFound) break;
     }
     return result;
@@ -70,7 +129,6 @@ int findTagAtScale(const uint8_t* image, int rows, int cols, int restriction, in
     // Only the windows scoring 236 or more take part; the full score image is formed for the
     // debug dump alone.
     std::vector<ScorePeak> highScores;
-    std::vector<Segment> segments;
     try {
         int& counter = libraryState().debugFileCounter;
         if (debug != 0) {
@@ -90,31 +148,11 @@ int findTagAtScale(const uint8_t* image, int rows, int cols, int restriction, in
             0) {
             return 6;
         }
-        const std::vector<Point> peaks = collectPeaks(highScores);
-        if (peaks.size() < 4) return kNotFound;
-        segments = makeSegments(peaks);
     } catch (const std::bad_alloc&) {
         return 5;
     }
-    sortCandidates(segments);
-    filterCandidates(segments);
-
-    for (size_t i = 0; i + 1 < segments.size(); i += 2) {
-        MarkerSet quad = buildCandidate(segments[i], segments[i + 1], rows, cols);
-        if (!acceptable(quad, restriction)) continue;
-        const TagBox box = clampCandidate(quad, rows, cols);
-        *left = box.left;
-        *top = box.top;
-        *right = box.right;
-        *bottom = box.bottom;
-        *angle = lineAngle(quad[0], quad[1]);
-        for (int k = 0; k < 4; ++k) {
-            corners[2 * k] = quad[k].x;
-            corners[2 * k + 1] = quad[k].y;
-        }
-        return 0;
-    }
-    return kNotFound;
+    return tagFromPeaks(highScores, rows, cols, restriction, left, top, right, bottom, angle,
+                        corners);
 }
 
 int findTag(const uint8_t* grey, int height, int width, int mode, int debug,
