@@ -120,7 +120,9 @@ TEST(ImageResize, SizesRoundUp) {
 // Every output pixel is the truncated bilinear mix of its four neighbours at (j, i) times the
 // step, worked out here pixel by pixel.
 TEST(ImageResize, EveryPixelIsTheBilinearMixOfItsNeighbours) {
-    for (const auto& c : {ResizeCase{257, 131, 1500, 172, 88}, ResizeCase{97, 61, 700, 139, 88}}) {
+    // Widths on both sides of the vector loops' blocks of four and eight columns.
+    for (const auto& c : {ResizeCase{257, 131, 1500, 172, 88}, ResizeCase{97, 61, 700, 139, 88},
+                          ResizeCase{13, 7, 1500, 9, 5}, ResizeCase{3, 4, 500, 6, 8}}) {
         const Bytes image = randomBytes(c.width * c.height, 11);
         uint8_t* out = nullptr;
         int w = 0, h = 0;
