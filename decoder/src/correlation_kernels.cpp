@@ -12,6 +12,8 @@ namespace {
 constexpr float kScoreGain = 127.37f;
 constexpr double kScoreOffset = 146.0;
 
+constexpr int kSpanLanes = 16;
+
 bool& vectorLoopsWanted() {
     static bool wanted = true;
     return wanted;
@@ -451,62 +453,185 @@ __attribute__((target("avx2"))) inline __m256i twoLevelCross(__m256i r, const Ve
         _mm256_mullo_epi32(w.mean, templateSum));
 }
 
-__attribute__((target("avx2"))) void pushHits(int mask, int column, __m256i cross,
-                                              const VectorWindow& w, int x0, int y,
-                                              std::vector<Hit>* hits) {
-    alignas(32) int32_t crossLanes[8], deviationLanes[8];
-    alignas(32) uint32_t sumLanes[8];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(crossLanes), cross);
-    _mm256_store_si256(reinterpret_cast<__m256i*>(deviationLanes), w.deviation);
-    _mm256_store_si256(reinterpret_cast<__m256i*>(sumLanes), w.sum);
+// The sums of one window, the plain way.
+struct WindowSums {
+    int32_t cross;
+    int32_t deviation;
+};
+
+WindowSums plainWindow(const uint32_t* sum, const uint32_t* squares, const SpanFilterRow& filter,
+                       int c) {
+    const WindowConstants& k = filter.constants;
+    const uint32_t s = sum[c];
+    const uint32_t m = s / k.area;
+    uint32_t r = 0;
+    for (int i = 0; i < filter.termCount; ++i) r += filter.terms[i][c];
+    return {static_cast<int32_t>(static_cast<uint32_t>(filter.weight) * r +
+                                 k.baseMinusMean * s - m * k.templateSum),
+            static_cast<int32_t>(squares[c] - 2u * m * s + k.windowArea * m * m)};
+}
+
+void pushPlainHits(int mask, int column, const uint32_t* sum, const uint32_t* squares,
+                   const SpanFilterRow& filter, int x0, int y) {
     for (; mask != 0; mask &= mask - 1) {
-        const int lane = __builtin_ctz(mask);
-        hits->push_back(
-            {x0 + column + lane, y, crossLanes[lane], deviationLanes[lane], sumLanes[lane]});
+        const int c = column + __builtin_ctz(mask);
+        const WindowSums w = plainWindow(sum, squares, filter, c);
+        filter.hits->push_back({x0 + c, y, w.cross, w.deviation, sum[c]});
+    }
+}
+
+// Whether the 16-bit form of the cross term holds: cross = weight * (R - m * k) + (base - mean_t)
+// * (sum - m * windowArea), with each factor of the two products in a 16-bit lane.
+bool shortCrossHolds(const SpanFilterRow& f) {
+    const auto baseMinusMean = static_cast<int32_t>(f.constants.baseMinusMean);
+    // The remainder sum - m * windowArea is below m * (area - windowArea) + area.
+    const uint32_t remainder = 255 * (f.constants.area - f.constants.windowArea) + f.constants.area;
+    return f.secondPixels * 255 <= 32767 && f.weight >= -32768 && f.weight <= 32767 &&
+           baseMinusMean >= -32768 && baseMinusMean <= 32767 && remainder <= 32767;
+}
+
+// Eight 32-bit lanes of two vectors as 16-bit lanes, in their order.
+__attribute__((target("avx2"))) inline __m256i packInOrder(__m256i lo, __m256i hi) {
+    return _mm256_permute4x64_epi64(_mm256_packus_epi32(lo, hi), 0xD8);
+}
+
+// keptLanes with the deviations already in single precision.
+__attribute__((target("avx2"))) inline int keptBeside(__m256i cross, const float* deviation,
+                                                      __m256 factor) {
+    const __m256 xf = _mm256_cvtepi32_ps(cross);
+    const __m256 bound = _mm256_mul_ps(factor, _mm256_loadu_ps(deviation));
+    return _mm256_movemask_ps(
+        _mm256_and_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(cross, _mm256_setzero_si256())),
+                      _mm256_cmp_ps(_mm256_mul_ps(xf, xf), bound, _CMP_GE_OQ)));
+}
+
+// The windows of the row kept by the test of rowCandidates, block by block, through the 16-bit
+// form of the cross term. The products pair up within 128-bit halves, so the cross terms of a
+// block come in the column order 0-3, 8-11 and then 4-7, 12-15, the order the deviations were
+// stored in.
+template <int R>
+__attribute__((target("avx2"))) void shortCrossRow(const SpanFilterRow& filter,
+                                                   const uint32_t* sum, const uint32_t* squares,
+                                                   int count, const SpanRowScratch& scratch,
+                                                   int x0, int y) {
+    const int n = R > 0 ? R : filter.termCount;
+    const uint16_t* terms[R > 0 ? R : 1] = {};
+    if constexpr (R > 0) {
+        for (int i = 0; i < R; ++i) terms[i] = filter.terms[i];
+    }
+    const __m256i k = _mm256_set1_epi16(static_cast<int16_t>(filter.secondPixels));
+    const __m256i factors = _mm256_set1_epi32(static_cast<int32_t>(
+        (filter.constants.baseMinusMean << 16) | (static_cast<uint32_t>(filter.weight) & 0xFFFF)));
+    const __m256 keep = _mm256_set1_ps(filter.keepFactor);
+    for (int block : scratch.blocks) {
+        const int c = block * kSpanLanes;
+        __m256i even = load16Avx2((R > 0 ? terms[0] : filter.terms[0]) + c);
+        __m256i odd = _mm256_setzero_si256();
+        for (int i = 1; i < n; ++i) {
+            const __m256i t = load16Avx2((R > 0 ? terms[i] : filter.terms[i]) + c);
+            if (i % 2 == 0) {
+                even = _mm256_add_epi16(even, t);
+            } else {
+                odd = _mm256_add_epi16(odd, t);
+            }
+        }
+        const __m256i r = _mm256_add_epi16(even, odd);
+        const __m256i m = load16Avx2(scratch.mean.data() + c);
+        const __m256i x = _mm256_sub_epi16(r, _mm256_mullo_epi16(m, k));
+        const __m256i rest = load16Avx2(scratch.remainder.data() + c);
+        const __m256i first = _mm256_madd_epi16(_mm256_unpacklo_epi16(x, rest), factors);
+        const __m256i second = _mm256_madd_epi16(_mm256_unpackhi_epi16(x, rest), factors);
+        const float* deviation = scratch.deviation.data() + c;
+        const int a = keptBeside(first, deviation, keep);
+        const int b = keptBeside(second, deviation + 8, keep);
+        if ((a | b) == 0) continue;
+        int mask = (a & 0xF) | (b & 0xF) << 4 | (a >> 4) << 8 | (b >> 4) << 12;
+        if (count - c < kSpanLanes) mask &= (1 << (count - c)) - 1;
+        pushPlainHits(mask, c, sum, squares, filter, x0, y);
+    }
+}
+
+// Per block of 16 windows: m and the remainder in 16-bit lanes, the deviations as floats in the
+// order of shortCrossRow; the blocks whose windows all have one level throughout are left out.
+__attribute__((target("avx2"))) void spanRowWindowsAvx2(const uint32_t* sum,
+                                                       const uint32_t* squares, int count,
+                                                       const WindowConstants& k,
+                                                       SpanRowScratch* scratch) {
+    const VectorConstants v = vectorConstants(k);
+    const int blocks = (count + kSpanLanes - 1) / kSpanLanes;
+    scratch->mean.resize(static_cast<size_t>(blocks) * kSpanLanes);
+    scratch->remainder.resize(static_cast<size_t>(blocks) * kSpanLanes);
+    scratch->deviation.resize(static_cast<size_t>(blocks) * kSpanLanes);
+    scratch->blocks.clear();
+    for (int b = 0; b < blocks; ++b) {
+        const int c = b * kSpanLanes;
+        const VectorWindow low = vectorWindow(sum + c, squares + c, v);
+        const VectorWindow high = vectorWindow(sum + c + 8, squares + c + 8, v);
+        const __m256i spread = _mm256_or_si256(low.deviation, high.deviation);
+        if (_mm256_testz_si256(spread, spread)) continue;
+        scratch->blocks.push_back(b);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(scratch->mean.data() + c),
+                            packInOrder(low.mean, high.mean));
+        const __m256i restLow =
+            _mm256_sub_epi32(low.sum, _mm256_mullo_epi32(low.mean, v.windowArea));
+        const __m256i restHigh =
+            _mm256_sub_epi32(high.sum, _mm256_mullo_epi32(high.mean, v.windowArea));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(scratch->remainder.data() + c),
+                            packInOrder(restLow, restHigh));
+        float* d = scratch->deviation.data() + c;
+        _mm256_storeu_ps(d, _mm256_cvtepi32_ps(_mm256_permute2x128_si256(
+                                low.deviation, high.deviation, 0x20)));
+        _mm256_storeu_ps(d + 8, _mm256_cvtepi32_ps(_mm256_permute2x128_si256(
+                                    low.deviation, high.deviation, 0x31)));
     }
 }
 
 __attribute__((target("avx2"))) void spanRowHitsAvx2(const uint32_t* sum, const uint32_t* squares,
                                                     int count, const SpanFilterRow* filters,
-                                                    int filterCount, int x0, int y) {
-    const VectorConstants v = vectorConstants(filters[0].constants);
-    for (int c = 0; c < count; c += 16) {
-        const VectorWindow low = vectorWindow(sum + c, squares + c, v);
-        const VectorWindow high = vectorWindow(sum + c + 8, squares + c + 8, v);
-        // Windows of one level throughout have no cross term: none of them is kept.
-        const __m256i spread = _mm256_or_si256(low.deviation, high.deviation);
-        if (_mm256_testz_si256(spread, spread)) continue;
-        const int valid = count - c >= 16 ? 0xFFFF : (1 << (count - c)) - 1;
-        for (int f = 0; f < filterCount; ++f) {
-            const SpanFilterRow& filter = filters[f];
-            __m256i even = load16Avx2(filter.terms[0] + c);
-            __m256i odd = _mm256_setzero_si256();
-            for (int i = 1; i + 1 < filter.termCount; i += 2) {
-                even = _mm256_add_epi16(even, load16Avx2(filter.terms[i] + c));
-                odd = _mm256_add_epi16(odd, load16Avx2(filter.terms[i + 1] + c));
+                                                    int filterCount, int x0, int y,
+                                                    SpanRowScratch* scratch) {
+    spanRowWindowsAvx2(sum, squares, count, filters[0].constants, scratch);
+    if (scratch->blocks.empty()) return;
+    for (int f = 0; f < filterCount; ++f) {
+        const SpanFilterRow& filter = filters[f];
+        if (shortCrossHolds(filter)) {
+            switch (filter.termCount) {
+                case 8:
+                    shortCrossRow<8>(filter, sum, squares, count, *scratch, x0, y);
+                    break;
+                case 10:
+                    shortCrossRow<10>(filter, sum, squares, count, *scratch, x0, y);
+                    break;
+                default:
+                    shortCrossRow<0>(filter, sum, squares, count, *scratch, x0, y);
+                    break;
             }
-            if (filter.termCount % 2 == 0) {
-                odd = _mm256_add_epi16(odd, load16Avx2(filter.terms[filter.termCount - 1] + c));
-            }
-            const __m256i r = _mm256_add_epi16(even, odd);
-            const __m256i weight = _mm256_set1_epi32(filter.weight);
-            const __m256i baseMinusMean =
-                _mm256_set1_epi32(static_cast<int32_t>(filter.constants.baseMinusMean));
-            const __m256i templateSum =
-                _mm256_set1_epi32(static_cast<int32_t>(filter.constants.templateSum));
-            const __m256 factor = _mm256_set1_ps(filter.keepFactor);
+            continue;
+        }
+        const VectorConstants v = vectorConstants(filter.constants);
+        const __m256i weight = _mm256_set1_epi32(filter.weight);
+        const __m256i baseMinusMean =
+            _mm256_set1_epi32(static_cast<int32_t>(filter.constants.baseMinusMean));
+        const __m256i templateSum =
+            _mm256_set1_epi32(static_cast<int32_t>(filter.constants.templateSum));
+        const __m256 factor = _mm256_set1_ps(filter.keepFactor);
+        for (int block : scratch->blocks) {
+            const int c = block * kSpanLanes;
+            __m256i r = load16Avx2(filter.terms[0] + c);
+            for (int i = 1; i < filter.termCount; ++i)
+                r = _mm256_add_epi16(r, load16Avx2(filter.terms[i] + c));
+            const VectorWindow low = vectorWindow(sum + c, squares + c, v);
+            const VectorWindow high = vectorWindow(sum + c + 8, squares + c + 8, v);
             const __m256i lowCross =
                 twoLevelCross(_mm256_cvtepu16_epi32(_mm256_castsi256_si128(r)), low, weight,
                               baseMinusMean, templateSum);
             const __m256i highCross =
                 twoLevelCross(_mm256_cvtepu16_epi32(_mm256_extracti128_si256(r, 1)), high, weight,
                               baseMinusMean, templateSum);
-            const int kept = (keptLanes(lowCross, low.deviation, factor) |
-                              keptLanes(highCross, high.deviation, factor) << 8) &
-                             valid;
-            if (kept == 0) continue;
-            pushHits(kept & 0xFF, c, lowCross, low, x0, y, filter.hits);
-            pushHits(kept >> 8, c + 8, highCross, high, x0, y, filter.hits);
+            int mask = keptLanes(lowCross, low.deviation, factor) |
+                       keptLanes(highCross, high.deviation, factor) << 8;
+            if (count - c < kSpanLanes) mask &= (1 << (count - c)) - 1;
+            pushPlainHits(mask, c, sum, squares, filter, x0, y);
         }
     }
 }
@@ -689,9 +814,12 @@ void replaceRowSums16(const uint16_t* prefix, const uint32_t* prefixSquares, int
 }
 
 void spanRowHits(const uint32_t* sum, const uint32_t* squares, int count,
-                 const SpanFilterRow* filters, int filterCount, int x0, int y) {
+                 const SpanFilterRow* filters, int filterCount, int x0, int y,
+                 SpanRowScratch* scratch) {
     if (filterCount <= 0) return;
-    if (vectorLoops()) return spanRowHitsAvx2(sum, squares, count, filters, filterCount, x0, y);
+    if (vectorLoops()) {
+        return spanRowHitsAvx2(sum, squares, count, filters, filterCount, x0, y, scratch);
+    }
     const WindowConstants& k = filters[0].constants;
     for (int c = 0; c < count; ++c) {
         const uint32_t s = sum[c];

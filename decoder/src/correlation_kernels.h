@@ -108,9 +108,17 @@ struct SpanFilterRow {
     const uint16_t* const* terms;
     int termCount;
     WindowConstants constants;
-    int32_t weight;  // the second level less the base level
+    int32_t weight;      // the second level less the base level
+    int secondPixels;    // the window's pixels at the second level
     float keepFactor;
     std::vector<Hit>* hits;
+};
+
+// Working rows of spanRowHits, kept between calls.
+struct SpanRowScratch {
+    std::vector<uint16_t> mean, remainder;  // per window: m = sum / area, sum - m * windowArea
+    std::vector<float> deviation;           // per block of 16, in the order of the vector loops
+    std::vector<int> blocks;                // the blocks with windows of more than one level
 };
 
 // For the windows c < count of one window row (x0 + c, y) with pixel sums sum and square sums
@@ -118,7 +126,8 @@ struct SpanFilterRow {
 // that rowCandidates keeps, in order. The filters share area, windowArea and divisionMagic, and
 // their sums over the second level stay below 2^16.
 void spanRowHits(const uint32_t* sum, const uint32_t* squares, int count,
-                 const SpanFilterRow* filters, int filterCount, int x0, int y);
+                 const SpanFilterRow* filters, int filterCount, int x0, int y,
+                 SpanRowScratch* scratch);
 
 // Whether the vector loops are in use.
 bool vectorLoopsInUse();

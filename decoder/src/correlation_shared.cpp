@@ -127,8 +127,27 @@ void searchTile(const Plan& plan, const std::vector<TwoLevelFilter>& filters,
         imageRowEnd = std::max(imageRowEnd, s.rowEnd + w - 1);
     }
 
-    std::vector<const uint16_t*> termPointers(static_cast<size_t>(kMaxSide) * filters.size());
+    // The term rows of each filter's window rows, for each ring slot of the window's top row.
+    std::vector<std::vector<const uint16_t*>> termPointers(filters.size());
+    for (size_t f = 0; f < filters.size(); ++f) {
+        const std::vector<Use>& uses = plan.uses[f];
+        termPointers[f].resize(static_cast<size_t>(ringRows) * uses.size());
+        for (int top = 0; top < ringRows; ++top) {
+            for (size_t u = 0; u < uses.size(); ++u) {
+                const int slot = (top + uses[u].row) % ringRows;
+                termPointers[f][top * uses.size() + u] =
+                    terms.data() +
+                    (static_cast<size_t>(uses[u].pattern) * ringRows + slot) * termColumns +
+                    uses[u].shift;
+            }
+        }
+    }
     std::vector<kernels::SpanFilterRow> filterRows;
+    kernels::SpanRowScratch scratch;
+    std::vector<int> secondPixels(filters.size(), 0);
+    for (size_t f = 0; f < filters.size(); ++f)
+        for (const auto& row : filters[f].rows)
+            for (const Span& s : row) secondPixels[f] += s.end - s.begin;
     for (int y = tile.r0; y < imageRowEnd; ++y) {
         const uint8_t* px = image + static_cast<size_t>(y) * cols + tile.c0;
         if (y + kPrefetchRows < imageRowEnd) {
@@ -157,15 +176,14 @@ void searchTile(const Plan& plan, const std::vector<TwoLevelFilter>& filters,
             for (int f : plan.groups[g].filters) {
                 const TwoLevelFilter& filter = filters[f];
                 const std::vector<Use>& uses = plan.uses[f];
-                const uint16_t** pointers = termPointers.data() + static_cast<size_t>(f) * kMaxSide;
-                for (size_t u = 0; u < uses.size(); ++u) {
-                    pointers[u] = termRow(uses[u].pattern, r + uses[u].row) + uses[u].shift;
-                }
+                const uint16_t* const* pointers =
+                    termPointers[f].data() + static_cast<size_t>((r - tile.r0) % ringRows) * uses.size();
                 filterRows.push_back({pointers, static_cast<int>(uses.size()), filter.constants,
-                                      filter.weight, filter.keepFactor, &(*hits)[f]});
+                                      filter.weight, secondPixels[f], filter.keepFactor,
+                                      &(*hits)[f]});
             }
             kernels::spanRowHits(s.sum.data(), s.squares.data(), s.count, filterRows.data(),
-                                 static_cast<int>(filterRows.size()), tile.c0, r);
+                                 static_cast<int>(filterRows.size()), tile.c0, r, &scratch);
         }
     }
 }
