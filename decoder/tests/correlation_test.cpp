@@ -239,6 +239,61 @@ TEST_P(CorrelationMatchesReference, PeaksOfTheTagRingsOverSeveralTiles) {
     }
 }
 
+TEST_P(CorrelationMatchesReference, RingTypesTogetherAsEachAlone) {
+    // The ring types of the tag search in one pass: window sizes 10, 12 and 20 side by side, on
+    // pictures where the larger windows do not fit, fit once, or end inside a vector block, and
+    // pictures of several tiles each way. Every type's peaks are those of its own score image.
+    std::mt19937 rng(5);
+    const std::array<int, 5> types = {2, 3, 4, 6, 5};
+    struct Size {
+        int rows, cols;
+    };
+    size_t peaksSeen = 0;
+    for (const Size size : {Size{9, 40}, Size{11, 50}, Size{15, 31}, Size{21, 21}, Size{22, 77},
+                            Size{45, 533}, Size{280, 47}, Size{61, 130}}) {
+        Bytes image = patchyImage(rng, size.rows, size.cols);
+        std::normal_distribution<double> noise(0, 1);
+        for (int copy = 0; copy < 30; ++copy) {
+            const int type = types[copy % types.size()];
+            const Bytes ring = vexel::tagRingTemplate(type);
+            const int n = vexel::templateSize(type);
+            if (size.rows <= n || size.cols <= n) continue;
+            std::uniform_int_distribution<int> y(0, size.rows - n), x(0, size.cols - n);
+            const int top = y(rng), left = x(rng);
+            const double sigma = 5.0 * (copy % 5), fade = 0.5 + 0.1 * (copy % 5);
+            for (int i = 0; i < n; ++i)
+                for (int j = 0; j < n; ++j)
+                    image[(top + i) * size.cols + left + j] = static_cast<uint8_t>(std::clamp(
+                        255 - fade * (255 - ring[i * n + j]) + sigma * noise(rng), 0.0, 255.0));
+        }
+        std::vector<Bytes> rings;
+        std::vector<std::vector<vexel::ScorePeak>> peaks(types.size());
+        std::vector<vexel::PeakRequest> requests;
+        for (size_t t = 0; t < types.size(); ++t) rings.push_back(vexel::tagRingTemplate(types[t]));
+        for (size_t t = 0; t < types.size(); ++t)
+            requests.push_back({rings[t].data(), vexel::templateSize(types[t]), &peaks[t]});
+        for (int minLevel : {236, 160}) {
+            ASSERT_EQ(vexel::correlationPeaksMany(requests.data(), static_cast<int>(requests.size()),
+                                                  image.data(), size.rows, size.cols, minLevel),
+                      0);
+            for (size_t t = 0; t < types.size(); ++t) {
+                const int n = vexel::templateSize(types[t]);
+                const Bytes full = referenceCorrelation(rings[t], image, size.rows, size.cols, n);
+                std::vector<std::array<int, 3>> expected, got;
+                for (int r = 0; r < size.rows; ++r)
+                    for (int c = 0; c < size.cols; ++c)
+                        if (full[r * size.cols + c] >= minLevel)
+                            expected.push_back({c, r, full[r * size.cols + c]});
+                for (const auto& p : peaks[t]) got.push_back({p.x, p.y, p.level});
+                peaksSeen += expected.size();
+                EXPECT_EQ(got, expected) << "type " << types[t] << " on " << size.rows << "x"
+                                         << size.cols << " level " << minLevel;
+            }
+        }
+    }
+    EXPECT_GT(peaksSeen, 500u);
+}
+
 TEST_P(CorrelationMatchesReference, WindowDotProducts) {
     std::mt19937 rng(8);
     std::uniform_int_distribution<int> level(-255, 255);
