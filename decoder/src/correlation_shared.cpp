@@ -17,6 +17,9 @@ using kernels::Span;
 constexpr int kLanes = 16;
 constexpr int kMaxSide = 64;
 constexpr int kPrefetchRows = 4;
+// Wider tiles than the one-template pass: the per-row set-up of several templates is spread over
+// more windows, and the working rows of a tile still stay in the second-level cache.
+constexpr int kSharedTileColumns = 1024;
 // The 16-bit sums under the second level hold 257 pixels of 255.
 constexpr int kMaxSecondLevelPixels = 257;
 
@@ -218,7 +221,7 @@ int smallestSide(const std::vector<TwoLevelFilter>& filters) {
 std::vector<Tile> tilesFor(const std::vector<TwoLevelFilter>& filters, int rows, int cols) {
     const int w = smallestSide(filters);
     if (filters.empty() || rows - w <= 0 || cols - w <= 0) return {};
-    return tilesOf(rows - w, cols - w);
+    return tilesOf(rows - w, cols - w, kTileRows, kSharedTileColumns);
 }
 
 }  // namespace

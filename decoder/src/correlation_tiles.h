@@ -28,12 +28,13 @@ inline int64_t tileWork(int templateRows) {
     return int64_t{kTileRows} * kTileColumns * templateRows;
 }
 
-inline std::vector<Tile> tilesOf(int windowRows, int windowColumns) {
+inline std::vector<Tile> tilesOf(int windowRows, int windowColumns, int tileRows = kTileRows,
+                                 int tileColumns = kTileColumns) {
     std::vector<Tile> tiles;
-    for (int r0 = 0; r0 < windowRows; r0 += kTileRows) {
-        for (int c0 = 0; c0 < windowColumns; c0 += kTileColumns) {
-            tiles.push_back({r0, std::min(windowRows, r0 + kTileRows), c0,
-                             std::min(kTileColumns, windowColumns - c0)});
+    for (int r0 = 0; r0 < windowRows; r0 += tileRows) {
+        for (int c0 = 0; c0 < windowColumns; c0 += tileColumns) {
+            tiles.push_back({r0, std::min(windowRows, r0 + tileRows), c0,
+                             std::min(tileColumns, windowColumns - c0)});
         }
     }
     return tiles;

@@ -250,7 +250,7 @@ TEST_P(CorrelationMatchesReference, RingTypesTogetherAsEachAlone) {
     };
     size_t peaksSeen = 0;
     for (const Size size : {Size{9, 40}, Size{11, 50}, Size{15, 31}, Size{21, 21}, Size{22, 77},
-                            Size{45, 533}, Size{280, 47}, Size{61, 130}}) {
+                            Size{45, 1060}, Size{280, 47}, Size{61, 130}}) {
         Bytes image = patchyImage(rng, size.rows, size.cols);
         std::normal_distribution<double> noise(0, 1);
         for (int copy = 0; copy < 30; ++copy) {
