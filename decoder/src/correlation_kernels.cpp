@@ -486,8 +486,10 @@ bool shortCrossHolds(const SpanFilterRow& f) {
     const auto baseMinusMean = static_cast<int32_t>(f.constants.baseMinusMean);
     // The remainder sum - m * windowArea is below m * (area - windowArea) + area.
     const uint32_t remainder = 255 * (f.constants.area - f.constants.windowArea) + f.constants.area;
+    // Deviations of windows up to 1,024 pixels stay below 2^24 (whole in single precision).
     return f.secondPixels * 255 <= 32767 && f.weight >= -32768 && f.weight <= 32767 &&
-           baseMinusMean >= -32768 && baseMinusMean <= 32767 && remainder <= 32767;
+           baseMinusMean >= -32768 && baseMinusMean <= 32767 && remainder <= 32767 &&
+           f.constants.windowArea <= 1024;
 }
 
 // Eight 32-bit lanes of two vectors as 16-bit lanes, in their order.
@@ -511,9 +513,8 @@ __attribute__((target("avx2"))) inline int keptBeside(__m256i cross, const float
 // stored in.
 template <int R>
 __attribute__((target("avx2"))) void shortCrossRow(const SpanFilterRow& filter,
-                                                   const uint32_t* sum, const uint32_t* squares,
-                                                   int count, const SpanRowScratch& scratch,
-                                                   int x0, int y) {
+                                                   const uint32_t* sum, int count,
+                                                   const SpanRowScratch& scratch, int x0, int y) {
     const int n = R > 0 ? R : filter.termCount;
     const uint16_t* terms[R > 0 ? R : 1] = {};
     if constexpr (R > 0) {
@@ -545,9 +546,18 @@ __attribute__((target("avx2"))) void shortCrossRow(const SpanFilterRow& filter,
         const int a = keptBeside(first, deviation, keep);
         const int b = keptBeside(second, deviation + 8, keep);
         if ((a | b) == 0) continue;
-        int mask = (a & 0xF) | (b & 0xF) << 4 | (a >> 4) << 8 | (b >> 4) << 12;
-        if (count - c < kSpanLanes) mask &= (1 << (count - c)) - 1;
-        pushPlainHits(mask, c, sum, squares, filter, x0, y);
+        alignas(32) int32_t crossLanes[16];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(crossLanes), first);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(crossLanes + 8), second);
+        for (int kept = a | b << 8; kept != 0; kept &= kept - 1) {
+            const int lane = __builtin_ctz(kept);
+            // Lanes 0-7 hold columns 0-3, 8-11; lanes 8-15 columns 4-7, 12-15.
+            const int column = c + (lane & 3) + (lane & 4 ? 8 : 0) + (lane & 8 ? 4 : 0);
+            if (column >= count) continue;
+            // The deviations are whole numbers below 2^24, exact in single precision.
+            filter.hits->push_back({x0 + column, y, crossLanes[lane],
+                                    static_cast<int32_t>(deviation[lane]), sum[column]});
+        }
     }
 }
 
@@ -597,13 +607,13 @@ __attribute__((target("avx2"))) void spanRowHitsAvx2(const uint32_t* sum, const 
         if (shortCrossHolds(filter)) {
             switch (filter.termCount) {
                 case 8:
-                    shortCrossRow<8>(filter, sum, squares, count, *scratch, x0, y);
+                    shortCrossRow<8>(filter, sum, count, *scratch, x0, y);
                     break;
                 case 10:
-                    shortCrossRow<10>(filter, sum, squares, count, *scratch, x0, y);
+                    shortCrossRow<10>(filter, sum, count, *scratch, x0, y);
                     break;
                 default:
-                    shortCrossRow<0>(filter, sum, squares, count, *scratch, x0, y);
+                    shortCrossRow<0>(filter, sum, count, *scratch, x0, y);
                     break;
             }
             continue;
