@@ -99,8 +99,9 @@ TemplateTerms analyseTemplate(const uint8_t* tmpl, int n) {
     return terms;
 }
 
-// A two-level stand-in for a template of many levels: its rows are few runs, and the distance
-// |t - t1| between the two centred templates bounds what it misses of any window's cross term.
+// A stand-in of two or three levels for a template of many levels: its rows are few runs, and
+// the distance |t - t1| between the two centred templates bounds what it misses of any window's
+// cross term.
 struct Proxy {
     TemplateTerms terms;
     double residual = 0;
@@ -119,6 +120,7 @@ struct Proxy {
 
 constexpr int kProxyWorthRuns = 16;
 constexpr double kProxyMaxResidualShare = 0.45;
+constexpr int kProxyMaxLevelsForThree = 16;
 
 int runCount(const TemplateTerms& terms) {
     int count = 0;
@@ -126,7 +128,7 @@ int runCount(const TemplateTerms& terms) {
     return count;
 }
 
-std::optional<Proxy> twoLevelProxy(const uint8_t* tmpl, int n, const TemplateTerms& full) {
+std::optional<Proxy> standInProxy(const uint8_t* tmpl, int n, const TemplateTerms& full) {
     if (runCount(full) < kProxyWorthRuns || full.constants.st <= 0) return std::nullopt;
     const int w = full.w;
     uint64_t sum = 0;
@@ -137,50 +139,62 @@ std::optional<Proxy> twoLevelProxy(const uint8_t* tmpl, int n, const TemplateTer
     double bestResidual = kProxyMaxResidualShare * std::sqrt(full.constants.st);
     std::array<bool, 256> present{};
     for (int i = 0; i < n * n; ++i) present[tmpl[i]] = true;
-    for (int split = 0; split < 255; ++split) {
-        if (!present[split]) continue;
-        uint64_t darkSum = 0, lightSum = 0, dark = 0;
+    // The stand-in of the group means of the template's levels up to low, up to high and above
+    // (two groups when low and high are the same level).
+    auto consider = [&](int low, int high) {
+        uint64_t sums[3] = {}, counts[3] = {};
+        auto groupOf = [&](uint8_t v) { return v <= low ? 0 : v <= high ? 1 : 2; };
         for (int i = 0; i < n * n; ++i) {
-            if (tmpl[i] <= split) {
-                darkSum += tmpl[i];
-                ++dark;
-            } else {
-                lightSum += tmpl[i];
-            }
+            sums[groupOf(tmpl[i])] += tmpl[i];
+            ++counts[groupOf(tmpl[i])];
         }
-        if (dark == 0 || dark == static_cast<uint64_t>(n) * n) continue;
-        const auto darkLevel = static_cast<uint8_t>((darkSum + dark / 2) / dark);
-        const uint64_t light = static_cast<uint64_t>(n) * n - dark;
-        const auto lightLevel = static_cast<uint8_t>((lightSum + light / 2) / light);
-        std::vector<uint8_t> twoLevel(static_cast<size_t>(n) * n);
-        uint64_t twoLevelSum = 0;
+        int groups = 0;
+        uint8_t levels[3] = {};
+        for (int g = 0; g < 3; ++g) {
+            if (counts[g] == 0) continue;
+            ++groups;
+            levels[g] = static_cast<uint8_t>((sums[g] + counts[g] / 2) / counts[g]);
+        }
+        if (groups < 2) return;
+        std::vector<uint8_t> standIn(static_cast<size_t>(n) * n);
+        uint64_t standInSum = 0;
         for (int i = 0; i < n * n; ++i) {
-            twoLevel[i] = tmpl[i] <= split ? darkLevel : lightLevel;
-            twoLevelSum += twoLevel[i];
+            standIn[i] = levels[groupOf(tmpl[i])];
+            standInSum += standIn[i];
         }
-        const int32_t twoLevelMean =
-            static_cast<int32_t>(twoLevelSum / (static_cast<uint64_t>(n) * n));
+        const int32_t standInMean =
+            static_cast<int32_t>(standInSum / (static_cast<uint64_t>(n) * n));
         double residual2 = 0;
         for (int i = 0; i < w; ++i) {
             for (int j = 0; j < w; ++j) {
-                const double d = (tmpl[i * n + j] - mean) - (twoLevel[i * n + j] - twoLevelMean);
+                const double d = (tmpl[i * n + j] - mean) - (standIn[i * n + j] - standInMean);
                 residual2 += d * d;
             }
         }
-        if (std::sqrt(residual2) >= bestResidual) continue;
+        if (std::sqrt(residual2) >= bestResidual) return;
         double dot = 0, proxySt = 0;
         for (int i = 0; i < w; ++i) {
             for (int j = 0; j < w; ++j) {
-                const double t1 = twoLevel[i * n + j] - twoLevelMean;
+                const double t1 = standIn[i * n + j] - standInMean;
                 dot += ((tmpl[i * n + j] - mean) - t1) * t1;
                 proxySt += t1 * t1;
             }
         }
-        if (proxySt <= 0) continue;  // flat over the window: it would pass no window at all
+        if (proxySt <= 0) return;  // flat over the window: it would pass no window at all
         bestResidual = std::sqrt(residual2);
         const double along = dot / proxySt;
         const double across = std::sqrt(std::max(0.0, residual2 - along * along * proxySt));
-        best = Proxy{analyseTemplate(twoLevel.data(), n), bestResidual, along, across, proxySt, {}};
+        best = Proxy{analyseTemplate(standIn.data(), n), bestResidual, along, across, proxySt, {}};
+    };
+    // Three groups for templates of a few levels, such as the grey ring: their stand-in misses
+    // less of the cross term, so fewer windows need scoring in full.
+    const auto levelCount = std::count(present.begin(), present.end(), true);
+    for (int low = 0; low < 255; ++low) {
+        if (!present[low]) continue;
+        consider(low, low);
+        if (levelCount > kProxyMaxLevelsForThree) continue;
+        for (int high = low + 1; high < 255; ++high)
+            if (present[high]) consider(low, high);
     }
     if (!best) return std::nullopt;
     int top = w, bottom = -1, left = w, right = -1;
@@ -310,8 +324,8 @@ int crossCorrelateN(const uint8_t* tmpl, const uint8_t* image, uint8_t* out, int
 
 namespace {
 
-// What the peak search of one template works with: the template's terms, and the two-level
-// stand-in whose windows are scored in full when the template has many levels.
+// What the peak search of one template works with: the template's terms, and the stand-in of few
+// levels whose windows are scored in full when the template has many levels.
 struct PeakSearch {
     TemplateTerms terms;
     std::optional<Proxy> proxy;
@@ -331,7 +345,7 @@ PeakSearch peakSearch(const uint8_t* tmpl, int n, int minLevel) {
         std::max(0.0, (minLevel - kScoreOffset) / static_cast<double>(kScoreGain) - 0.02);
     const double rootSt = std::sqrt(static_cast<double>(search.terms.constants.st));
     search.nccRootSt = ncc * rootSt;
-    search.proxy = twoLevelProxy(tmpl, n, search.terms);
+    search.proxy = standInProxy(tmpl, n, search.terms);
     // With the proxy: cross <= cross1 + |t - t1| * sqrt(sw).
     const double proxyFloor = search.proxy ? ncc * rootSt - search.proxy->residual : 0.0;
     search.useProxy = search.proxy && proxyFloor > 0;
@@ -352,32 +366,42 @@ void scoreCandidate(const PeakSearch& search, const uint8_t* image, int cols, in
     if (level >= minLevel) peaks->push_back({x, y, level});
 }
 
-// The filter as a base level with runs of a single other level, when it is one.
-std::optional<TwoLevelFilter> twoLevelFilter(const PeakSearch& search) {
-    const TemplateTerms& terms = search.filter();
-    std::optional<int32_t> weight;
-    for (const auto& pattern : terms.patterns) {
-        for (const Run& run : pattern) {
-            if (weight && *weight != run.weight) return std::nullopt;
-            weight = run.weight;
-        }
-    }
-    if (!weight) return std::nullopt;
-    TwoLevelFilter filter;
+// The terms as a base level with runs of a few other levels, when the shared pass takes them.
+std::optional<SpanFilter> spanFilter(const TemplateTerms& terms, float keepFactor) {
+    SpanFilter filter;
     filter.w = terms.w;
-    filter.rows.resize(terms.w);
     for (int i = 0; i < terms.w; ++i) {
         if (terms.patternOfRow[i] < 0) continue;
-        for (const Run& run : terms.patterns[terms.patternOfRow[i]])
-            filter.rows[i].push_back({run.begin, run.end});
-        std::sort(filter.rows[i].begin(), filter.rows[i].end(),
-                  [](const kernels::Span& a, const kernels::Span& b) { return a.begin < b.begin; });
+        for (const Run& run : terms.patterns[terms.patternOfRow[i]]) {
+            auto level = std::find_if(filter.levels.begin(), filter.levels.end(),
+                                      [&](const SpanLevel& l) { return l.weight == run.weight; });
+            if (level == filter.levels.end()) {
+                if (static_cast<int>(filter.levels.size()) == kernels::kMaxSpanLevels)
+                    return std::nullopt;
+                filter.levels.push_back({run.weight, std::vector<std::vector<kernels::Span>>(
+                                                         static_cast<size_t>(terms.w))});
+                level = filter.levels.end() - 1;
+            }
+            level->rows[i].push_back({run.begin, run.end});
+        }
+    }
+    for (SpanLevel& level : filter.levels) {
+        for (auto& row : level.rows) {
+            std::sort(row.begin(), row.end(), [](const kernels::Span& a, const kernels::Span& b) {
+                return a.begin < b.begin;
+            });
+        }
     }
     filter.constants = terms.constants;
-    filter.weight = *weight;
-    filter.keepFactor = search.keepFactor;
+    filter.keepFactor = keepFactor;
     if (!sharedPassTakes(filter)) return std::nullopt;
     return filter;
+}
+
+// The filter of the shared pass for a search: the stand-in when there is one, else the template
+// itself when it has few levels.
+std::optional<SpanFilter> sharedFilter(const PeakSearch& search) {
+    return spanFilter(search.filter(), search.keepFactor);
 }
 
 // The peaks of one template on its own.
@@ -412,12 +436,12 @@ int correlationPeaksMany(const PeakRequest* requests, int count, const uint8_t* 
                          int cols, int minLevel) {
     try {
         std::vector<PeakSearch> searches;
-        std::vector<TwoLevelFilter> shared;
+        std::vector<SpanFilter> shared;
         std::vector<int> sharedRequest;
         for (int i = 0; i < count; ++i) {
             requests[i].peaks->clear();
             searches.push_back(peakSearch(requests[i].tmpl, requests[i].n, minLevel));
-            std::optional<TwoLevelFilter> filter = twoLevelFilter(searches.back());
+            std::optional<SpanFilter> filter = sharedFilter(searches.back());
             if (filter) {
                 shared.push_back(std::move(*filter));
                 sharedRequest.push_back(i);

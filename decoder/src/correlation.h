@@ -47,7 +47,7 @@ struct PeakRequest {
     std::vector<ScorePeak>* peaks;
 };
 
-// correlationPeaks for several templates over one image; two-level templates (and the two-level
+// correlationPeaks for several templates over one image; templates of a few levels (and the
 // stand-ins of many-level ones) share one pass over the image. 0 done, 1 no working memory.
 int correlationPeaksMany(const PeakRequest* requests, int count, const uint8_t* image, int rows,
                          int cols, int minLevel);

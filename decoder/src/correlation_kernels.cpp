@@ -464,10 +464,15 @@ WindowSums plainWindow(const uint32_t* sum, const uint32_t* squares, const SpanF
     const WindowConstants& k = filter.constants;
     const uint32_t s = sum[c];
     const uint32_t m = s / k.area;
-    uint32_t r = 0;
-    for (int i = 0; i < filter.termCount; ++i) r += filter.terms[i][c];
-    return {static_cast<int32_t>(static_cast<uint32_t>(filter.weight) * r +
-                                 k.baseMinusMean * s - m * k.templateSum),
+    uint32_t weighted = 0;
+    const uint16_t* const* terms = filter.terms;
+    for (int l = 0; l < filter.levelCount; ++l) {
+        uint32_t r = 0;
+        for (int i = 0; i < filter.levels[l].terms; ++i) r += terms[i][c];
+        terms += filter.levels[l].terms;
+        weighted += static_cast<uint32_t>(filter.levels[l].weight) * r;
+    }
+    return {static_cast<int32_t>(weighted + k.baseMinusMean * s - m * k.templateSum),
             static_cast<int32_t>(squares[c] - 2u * m * s + k.windowArea * m * m)};
 }
 
@@ -480,16 +485,27 @@ void pushPlainHits(int mask, int column, const uint32_t* sum, const uint32_t* sq
     }
 }
 
-// Whether the 16-bit form of the cross term holds: cross = weight * (R - m * k) + (base - mean_t)
-// * (sum - m * windowArea), with each factor of the two products in a 16-bit lane.
+// Whether the 16-bit form of the cross term holds: cross = sum over the levels of weight * (R -
+// m * pixels), plus (base - mean_t) * (sum - m * windowArea), with each factor of the products in
+// a 16-bit lane.
 bool shortCrossHolds(const SpanFilterRow& f) {
     const auto baseMinusMean = static_cast<int32_t>(f.constants.baseMinusMean);
     // The remainder sum - m * windowArea is below m * (area - windowArea) + area.
     const uint32_t remainder = 255 * (f.constants.area - f.constants.windowArea) + f.constants.area;
     // Deviations of windows up to 1,024 pixels stay below 2^24 (whole in single precision).
-    return f.secondPixels * 255 <= 32767 && f.weight >= -32768 && f.weight <= 32767 &&
-           baseMinusMean >= -32768 && baseMinusMean <= 32767 && remainder <= 32767 &&
-           f.constants.windowArea <= 1024;
+    bool holds = baseMinusMean >= -32768 && baseMinusMean <= 32767 && remainder <= 32767 &&
+                 f.constants.windowArea <= 1024;
+    for (int l = 0; l < f.levelCount; ++l) {
+        holds = holds && f.levels[l].pixels * 255 <= 32767 && f.levels[l].weight >= -32768 &&
+                f.levels[l].weight <= 32767;
+    }
+    return holds;
+}
+
+// The two weights of a 16-bit multiply-add pair in one 32-bit lane.
+__attribute__((target("avx2"))) inline __m256i weightPair(int32_t first, int32_t second) {
+    return _mm256_set1_epi32(static_cast<int32_t>((static_cast<uint32_t>(second) << 16) |
+                                                  (static_cast<uint32_t>(first) & 0xFFFF)));
 }
 
 // Eight 32-bit lanes of two vectors as 16-bit lanes, in their order.
@@ -507,6 +523,26 @@ __attribute__((target("avx2"))) inline int keptBeside(__m256i cross, const float
                       _mm256_cmp_ps(_mm256_mul_ps(xf, xf), bound, _CMP_GE_OQ)));
 }
 
+// The kept windows of a block, from its cross terms in the order of shortCrossRow.
+__attribute__((target("avx2"))) inline void pushLaneHits(int kept, int c, int count,
+                                                        __m256i first, __m256i second,
+                                                        const float* deviation,
+                                                        const uint32_t* sum, int x0, int y,
+                                                        std::vector<Hit>* hits) {
+    alignas(32) int32_t crossLanes[16];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(crossLanes), first);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(crossLanes + 8), second);
+    for (; kept != 0; kept &= kept - 1) {
+        const int lane = __builtin_ctz(kept);
+        // Lanes 0-7 hold columns 0-3, 8-11; lanes 8-15 columns 4-7, 12-15.
+        const int column = c + (lane & 3) + (lane & 4 ? 8 : 0) + (lane & 8 ? 4 : 0);
+        if (column >= count) continue;
+        // The deviations are whole numbers below 2^24, exact in single precision.
+        hits->push_back({x0 + column, y, crossLanes[lane], static_cast<int32_t>(deviation[lane]),
+                         sum[column]});
+    }
+}
+
 // The windows of the row kept by the test of rowCandidates, block by block, through the 16-bit
 // form of the cross term. The products pair up within 128-bit halves, so the cross terms of a
 // block come in the column order 0-3, 8-11 and then 4-7, 12-15, the order the deviations were
@@ -520,9 +556,9 @@ __attribute__((target("avx2"))) void shortCrossRow(const SpanFilterRow& filter,
     if constexpr (R > 0) {
         for (int i = 0; i < R; ++i) terms[i] = filter.terms[i];
     }
-    const __m256i k = _mm256_set1_epi16(static_cast<int16_t>(filter.secondPixels));
-    const __m256i factors = _mm256_set1_epi32(static_cast<int32_t>(
-        (filter.constants.baseMinusMean << 16) | (static_cast<uint32_t>(filter.weight) & 0xFFFF)));
+    const __m256i k = _mm256_set1_epi16(static_cast<int16_t>(filter.levels[0].pixels));
+    const __m256i factors = weightPair(filter.levels[0].weight,
+                                       static_cast<int32_t>(filter.constants.baseMinusMean));
     const __m256 keep = _mm256_set1_ps(filter.keepFactor);
     for (int block : scratch.blocks) {
         const int c = block * kSpanLanes;
@@ -546,18 +582,74 @@ __attribute__((target("avx2"))) void shortCrossRow(const SpanFilterRow& filter,
         const int a = keptBeside(first, deviation, keep);
         const int b = keptBeside(second, deviation + 8, keep);
         if ((a | b) == 0) continue;
-        alignas(32) int32_t crossLanes[16];
-        _mm256_store_si256(reinterpret_cast<__m256i*>(crossLanes), first);
-        _mm256_store_si256(reinterpret_cast<__m256i*>(crossLanes + 8), second);
-        for (int kept = a | b << 8; kept != 0; kept &= kept - 1) {
-            const int lane = __builtin_ctz(kept);
-            // Lanes 0-7 hold columns 0-3, 8-11; lanes 8-15 columns 4-7, 12-15.
-            const int column = c + (lane & 3) + (lane & 4 ? 8 : 0) + (lane & 8 ? 4 : 0);
-            if (column >= count) continue;
-            // The deviations are whole numbers below 2^24, exact in single precision.
-            filter.hits->push_back({x0 + column, y, crossLanes[lane],
-                                    static_cast<int32_t>(deviation[lane]), sum[column]});
+        pushLaneHits(a | b << 8, c, count, first, second, deviation, sum, x0, y, filter.hits);
+    }
+}
+
+// shortCrossRow for a template of L levels: the level terms X = R - m * pixels, and the
+// remainder last, multiplied and added in pairs.
+template <int L>
+__attribute__((target("avx2"))) void shortCrossLevels(const SpanFilterRow& filter,
+                                                     const uint32_t* sum, int count,
+                                                     const SpanRowScratch& scratch, int x0,
+                                                     int y) {
+    constexpr int kPairs = (L + 2) / 2;
+    __m256i pixels[L], pairs[kPairs];
+    const uint16_t* const* levelTerms[L];
+    int termCounts[L];
+    const uint16_t* const* terms = filter.terms;
+    for (int l = 0; l < L; ++l) {
+        pixels[l] = _mm256_set1_epi16(static_cast<int16_t>(filter.levels[l].pixels));
+        levelTerms[l] = terms;
+        termCounts[l] = filter.levels[l].terms;
+        terms += filter.levels[l].terms;
+    }
+    auto weightOf = [&](int v) {
+        return v < L ? filter.levels[v].weight
+                     : v == L ? static_cast<int32_t>(filter.constants.baseMinusMean) : 0;
+    };
+    for (int v = 0; v < 2 * kPairs; v += 2) pairs[v / 2] = weightPair(weightOf(v), weightOf(v + 1));
+    const __m256 keep = _mm256_set1_ps(filter.keepFactor);
+    for (int block : scratch.blocks) {
+        const int c = block * kSpanLanes;
+        const __m256i m = load16Avx2(scratch.mean.data() + c);
+        __m256i x[2 * kPairs];
+        for (int l = 0; l < L; ++l) {
+            __m256i even = load16Avx2(levelTerms[l][0] + c), odd = _mm256_setzero_si256();
+            for (int i = 1; i + 1 < termCounts[l]; i += 2) {
+                even = _mm256_add_epi16(even, load16Avx2(levelTerms[l][i] + c));
+                odd = _mm256_add_epi16(odd, load16Avx2(levelTerms[l][i + 1] + c));
+            }
+            if (termCounts[l] % 2 == 0)
+                odd = _mm256_add_epi16(odd, load16Avx2(levelTerms[l][termCounts[l] - 1] + c));
+            x[l] = _mm256_sub_epi16(_mm256_add_epi16(even, odd), _mm256_mullo_epi16(m, pixels[l]));
         }
+        x[L] = load16Avx2(scratch.remainder.data() + c);
+        if constexpr (L + 1 < 2 * kPairs) x[L + 1] = _mm256_setzero_si256();
+        __m256i first = _mm256_madd_epi16(_mm256_unpacklo_epi16(x[0], x[1]), pairs[0]);
+        __m256i second = _mm256_madd_epi16(_mm256_unpackhi_epi16(x[0], x[1]), pairs[0]);
+        for (int v = 2; v < 2 * kPairs; v += 2) {
+            first = _mm256_add_epi32(
+                first, _mm256_madd_epi16(_mm256_unpacklo_epi16(x[v], x[v + 1]), pairs[v / 2]));
+            second = _mm256_add_epi32(
+                second, _mm256_madd_epi16(_mm256_unpackhi_epi16(x[v], x[v + 1]), pairs[v / 2]));
+        }
+        const float* deviation = scratch.deviation.data() + c;
+        const int a = keptBeside(first, deviation, keep);
+        const int b = keptBeside(second, deviation + 8, keep);
+        if ((a | b) == 0) continue;
+        pushLaneHits(a | b << 8, c, count, first, second, deviation, sum, x0, y, filter.hits);
+    }
+}
+
+// shortCrossLevels for the filter's own level count, L or more.
+template <int L>
+__attribute__((target("avx2"))) void levelDispatch(const SpanFilterRow& filter,
+                                                  const uint32_t* sum, int count,
+                                                  const SpanRowScratch& scratch, int x0, int y) {
+    if constexpr (L <= kMaxSpanLevels) {
+        if (filter.levelCount == L) return shortCrossLevels<L>(filter, sum, count, scratch, x0, y);
+        levelDispatch<L + 1>(filter, sum, count, scratch, x0, y);
     }
 }
 
@@ -604,6 +696,10 @@ __attribute__((target("avx2"))) void spanRowHitsAvx2(const uint32_t* sum, const 
     if (scratch->blocks.empty()) return;
     for (int f = 0; f < filterCount; ++f) {
         const SpanFilterRow& filter = filters[f];
+        if (shortCrossHolds(filter) && filter.levelCount > 1) {
+            levelDispatch<2>(filter, sum, count, *scratch, x0, y);
+            continue;
+        }
         if (shortCrossHolds(filter)) {
             switch (filter.termCount) {
                 case 8:
@@ -619,7 +715,7 @@ __attribute__((target("avx2"))) void spanRowHitsAvx2(const uint32_t* sum, const 
             continue;
         }
         const VectorConstants v = vectorConstants(filter.constants);
-        const __m256i weight = _mm256_set1_epi32(filter.weight);
+        const __m256i one = _mm256_set1_epi32(1);
         const __m256i baseMinusMean =
             _mm256_set1_epi32(static_cast<int32_t>(filter.constants.baseMinusMean));
         const __m256i templateSum =
@@ -627,17 +723,27 @@ __attribute__((target("avx2"))) void spanRowHitsAvx2(const uint32_t* sum, const 
         const __m256 factor = _mm256_set1_ps(filter.keepFactor);
         for (int block : scratch->blocks) {
             const int c = block * kSpanLanes;
-            __m256i r = load16Avx2(filter.terms[0] + c);
-            for (int i = 1; i < filter.termCount; ++i)
-                r = _mm256_add_epi16(r, load16Avx2(filter.terms[i] + c));
+            // The weighted level sums, 32 bits wide.
+            __m256i low32 = _mm256_setzero_si256(), high32 = _mm256_setzero_si256();
+            const uint16_t* const* terms = filter.terms;
+            for (int l = 0; l < filter.levelCount; ++l) {
+                __m256i r = load16Avx2(terms[0] + c);
+                for (int i = 1; i < filter.levels[l].terms; ++i)
+                    r = _mm256_add_epi16(r, load16Avx2(terms[i] + c));
+                terms += filter.levels[l].terms;
+                const __m256i weight = _mm256_set1_epi32(filter.levels[l].weight);
+                low32 = _mm256_add_epi32(
+                    low32,
+                    _mm256_mullo_epi32(weight, _mm256_cvtepu16_epi32(_mm256_castsi256_si128(r))));
+                high32 = _mm256_add_epi32(
+                    high32, _mm256_mullo_epi32(
+                                weight, _mm256_cvtepu16_epi32(_mm256_extracti128_si256(r, 1))));
+            }
             const VectorWindow low = vectorWindow(sum + c, squares + c, v);
             const VectorWindow high = vectorWindow(sum + c + 8, squares + c + 8, v);
-            const __m256i lowCross =
-                twoLevelCross(_mm256_cvtepu16_epi32(_mm256_castsi256_si128(r)), low, weight,
-                              baseMinusMean, templateSum);
+            const __m256i lowCross = twoLevelCross(low32, low, one, baseMinusMean, templateSum);
             const __m256i highCross =
-                twoLevelCross(_mm256_cvtepu16_epi32(_mm256_extracti128_si256(r, 1)), high, weight,
-                              baseMinusMean, templateSum);
+                twoLevelCross(high32, high, one, baseMinusMean, templateSum);
             int mask = keptLanes(lowCross, low.deviation, factor) |
                        keptLanes(highCross, high.deviation, factor) << 8;
             if (count - c < kSpanLanes) mask &= (1 << (count - c)) - 1;
@@ -830,22 +936,12 @@ void spanRowHits(const uint32_t* sum, const uint32_t* squares, int count,
     if (vectorLoops()) {
         return spanRowHitsAvx2(sum, squares, count, filters, filterCount, x0, y, scratch);
     }
-    const WindowConstants& k = filters[0].constants;
     for (int c = 0; c < count; ++c) {
-        const uint32_t s = sum[c];
-        const uint32_t m = s / k.area;
-        const auto deviation =
-            static_cast<int32_t>(squares[c] - 2u * m * s + k.windowArea * m * m);
         for (int f = 0; f < filterCount; ++f) {
-            const SpanFilterRow& filter = filters[f];
-            uint32_t r = 0;
-            for (int i = 0; i < filter.termCount; ++i) r += filter.terms[i][c];
-            const auto cross = static_cast<int32_t>(
-                static_cast<uint32_t>(filter.weight) * r + filter.constants.baseMinusMean * s -
-                m * filter.constants.templateSum);
-            const float x = static_cast<float>(cross);
-            if (cross > 0 && x * x >= filter.keepFactor * static_cast<float>(deviation)) {
-                filter.hits->push_back({x0 + c, y, cross, deviation, s});
+            const WindowSums w = plainWindow(sum, squares, filters[f], c);
+            const float x = static_cast<float>(w.cross);
+            if (w.cross > 0 && x * x >= filters[f].keepFactor * static_cast<float>(w.deviation)) {
+                filters[f].hits->push_back({x0 + c, y, w.cross, w.deviation, sum[c]});
             }
         }
     }

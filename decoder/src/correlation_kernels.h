@@ -71,7 +71,7 @@ int32_t windowDot(const int16_t* t, int w, const uint8_t* image, int stride, int
 // ncc = cross / sqrt(sw * st) (0 when cross is 0), byte = ncc * 127.37f + 146 clamped, truncated.
 uint8_t scoreByte(int32_t cross, int32_t sw, int32_t st);
 
-// The shared pass over several two-level templates (correlation_shared.h): 16-bit pixel sums,
+// The shared pass over several templates of few levels (correlation_shared.h): 16-bit pixel sums,
 // which hold any run or window-row sum exactly, and 16-bit lanes for the sums over the runs.
 
 // prefix[j] = (pixels[0] + ... + pixels[j - 1]) modulo 2^16, prefixSquares[j] as rowPrefixes,
@@ -102,14 +102,26 @@ struct Hit {
     uint32_t sum;  // the window's pixel sum
 };
 
-// One two-level template over one row of window positions: terms[i] + c holds, for the window at
-// column c, the sum of its pixels under the template's second level in window row i.
+// The templates of the shared pass have up to this many levels besides their base level.
+inline constexpr int kMaxSpanLevels = 8;
+
+// One level of such a template: its term rows, its weight (the level less the base level) and
+// its pixels in the window.
+struct SpanLevelRow {
+    int terms;
+    int32_t weight;
+    int pixels;
+};
+
+// One template of few levels over one row of window positions: terms[i] + c holds, for the
+// window at column c, the sum of its pixels under one level in one window row; the term rows
+// come level by level, levels[l].terms of them for level l.
 struct SpanFilterRow {
     const uint16_t* const* terms;
     int termCount;
+    const SpanLevelRow* levels;
+    int levelCount;
     WindowConstants constants;
-    int32_t weight;      // the second level less the base level
-    int secondPixels;    // the window's pixels at the second level
     float keepFactor;
     std::vector<Hit>* hits;
 };
@@ -124,7 +136,7 @@ struct SpanRowScratch {
 // For the windows c < count of one window row (x0 + c, y) with pixel sums sum and square sums
 // squares (readable up to count rounded up to 16): appends to each filter's hits the windows
 // that rowCandidates keeps, in order. The filters share area, windowArea and divisionMagic, and
-// their sums over the second level stay below 2^16.
+// their sums under each level stay below 2^16.
 void spanRowHits(const uint32_t* sum, const uint32_t* squares, int count,
                  const SpanFilterRow* filters, int filterCount, int x0, int y,
                  SpanRowScratch* scratch);

@@ -20,8 +20,9 @@ constexpr int kPrefetchRows = 4;
 // Wider tiles than the one-template pass: the per-row set-up of several templates is spread over
 // more windows, and the working rows of a tile still stay in the second-level cache.
 constexpr int kSharedTileColumns = 1024;
-// The 16-bit sums under the second level hold 257 pixels of 255.
-constexpr int kMaxSecondLevelPixels = 257;
+// The 16-bit sums under a level hold 257 pixels of 255.
+constexpr int kMaxLevelPixels = 257;
+constexpr int kMaxLevels = kernels::kMaxSpanLevels;
 
 int roundUp(int v) { return (v + kLanes - 1) / kLanes * kLanes; }
 
@@ -45,31 +46,33 @@ struct Plan {
     int wMin = 0, wMax = 0, maxShift = 0;
 };
 
-Plan makePlan(const std::vector<TwoLevelFilter>& filters) {
+Plan makePlan(const std::vector<SpanFilter>& filters) {
     Plan plan;
     plan.wMin = kMaxSide;
     plan.uses.resize(filters.size());
     for (size_t f = 0; f < filters.size(); ++f) {
-        const TwoLevelFilter& filter = filters[f];
+        const SpanFilter& filter = filters[f];
         plan.wMin = std::min(plan.wMin, filter.w);
         plan.wMax = std::max(plan.wMax, filter.w);
-        for (int i = 0; i < filter.w; ++i) {
-            const std::vector<Span>& runs = filter.rows[i];
-            if (runs.empty()) continue;
-            const int shift = runs.front().begin;
-            std::vector<Span> pattern;
-            for (const Span& s : runs) pattern.push_back({s.begin - shift, s.end - shift});
-            auto same = [&](const std::vector<Span>& other) {
-                return std::equal(pattern.begin(), pattern.end(), other.begin(), other.end(),
-                                  [](const Span& a, const Span& b) {
-                                      return a.begin == b.begin && a.end == b.end;
-                                  });
-            };
-            const auto found = std::find_if(plan.patterns.begin(), plan.patterns.end(), same);
-            const int index = static_cast<int>(found - plan.patterns.begin());
-            if (found == plan.patterns.end()) plan.patterns.push_back(std::move(pattern));
-            plan.uses[f].push_back({i, index, shift});
-            plan.maxShift = std::max(plan.maxShift, shift);
+        for (const SpanLevel& level : filter.levels) {
+            for (int i = 0; i < filter.w; ++i) {
+                const std::vector<Span>& runs = level.rows[i];
+                if (runs.empty()) continue;
+                const int shift = runs.front().begin;
+                std::vector<Span> pattern;
+                for (const Span& s : runs) pattern.push_back({s.begin - shift, s.end - shift});
+                auto same = [&](const std::vector<Span>& other) {
+                    return std::equal(pattern.begin(), pattern.end(), other.begin(), other.end(),
+                                      [](const Span& a, const Span& b) {
+                                          return a.begin == b.begin && a.end == b.end;
+                                      });
+                };
+                const auto found = std::find_if(plan.patterns.begin(), plan.patterns.end(), same);
+                const int index = static_cast<int>(found - plan.patterns.begin());
+                if (found == plan.patterns.end()) plan.patterns.push_back(std::move(pattern));
+                plan.uses[f].push_back({i, index, shift});
+                plan.maxShift = std::max(plan.maxShift, shift);
+            }
         }
         const auto group = std::find_if(plan.groups.begin(), plan.groups.end(), [&](const Group& g) {
             return g.w == filter.w && g.area == filter.constants.area;
@@ -93,7 +96,7 @@ struct GroupSums {
     std::vector<uint32_t> sum, squares;
 };
 
-void searchTile(const Plan& plan, const std::vector<TwoLevelFilter>& filters,
+void searchTile(const Plan& plan, const std::vector<SpanFilter>& filters,
                 const uint8_t* image, int rows, int cols, Tile tile,
                 std::vector<std::vector<Hit>>* hits) {
     const int count16 = roundUp(tile.count);
@@ -147,10 +150,18 @@ void searchTile(const Plan& plan, const std::vector<TwoLevelFilter>& filters,
     }
     std::vector<kernels::SpanFilterRow> filterRows;
     kernels::SpanRowScratch scratch;
-    std::vector<int> secondPixels(filters.size(), 0);
-    for (size_t f = 0; f < filters.size(); ++f)
-        for (const auto& row : filters[f].rows)
-            for (const Span& s : row) secondPixels[f] += s.end - s.begin;
+    // Per filter, its levels as the row kernels take them: term rows, weight and pixels.
+    std::vector<std::vector<kernels::SpanLevelRow>> levelRows(filters.size());
+    for (size_t f = 0; f < filters.size(); ++f) {
+        for (const SpanLevel& level : filters[f].levels) {
+            kernels::SpanLevelRow row{0, level.weight, 0};
+            for (const auto& spans : level.rows) {
+                row.terms += spans.empty() ? 0 : 1;
+                for (const Span& s : spans) row.pixels += s.end - s.begin;
+            }
+            levelRows[f].push_back(row);
+        }
+    }
     for (int y = tile.r0; y < imageRowEnd; ++y) {
         const uint8_t* px = image + static_cast<size_t>(y) * cols + tile.c0;
         if (y + kPrefetchRows < imageRowEnd) {
@@ -177,13 +188,13 @@ void searchTile(const Plan& plan, const std::vector<TwoLevelFilter>& filters,
             if (r < tile.r0) continue;
             filterRows.clear();
             for (int f : plan.groups[g].filters) {
-                const TwoLevelFilter& filter = filters[f];
+                const SpanFilter& filter = filters[f];
                 const std::vector<Use>& uses = plan.uses[f];
                 const uint16_t* const* pointers =
                     termPointers[f].data() + static_cast<size_t>((r - tile.r0) % ringRows) * uses.size();
-                filterRows.push_back({pointers, static_cast<int>(uses.size()), filter.constants,
-                                      filter.weight, secondPixels[f], filter.keepFactor,
-                                      &(*hits)[f]});
+                filterRows.push_back({pointers, static_cast<int>(uses.size()),
+                                      levelRows[f].data(), static_cast<int>(levelRows[f].size()),
+                                      filter.constants, filter.keepFactor, &(*hits)[f]});
             }
             kernels::spanRowHits(s.sum.data(), s.squares.data(), s.count, filterRows.data(),
                                  static_cast<int>(filterRows.size()), tile.c0, r, &scratch);
@@ -193,32 +204,35 @@ void searchTile(const Plan& plan, const std::vector<TwoLevelFilter>& filters,
 
 }  // namespace
 
-bool sharedPassTakes(const TwoLevelFilter& filter) {
-    if (filter.w < 2 || filter.w > kMaxSide || static_cast<int>(filter.rows.size()) != filter.w)
-        return false;
+bool sharedPassTakes(const SpanFilter& filter) {
+    if (filter.w < 2 || filter.w > kMaxSide) return false;
+    if (filter.levels.empty() || static_cast<int>(filter.levels.size()) > kMaxLevels) return false;
     // The vector loops divide by the area through a multiplication (vectorDivisionExact).
     if (filter.constants.area >= 4104 || filter.constants.windowArea > filter.constants.area)
         return false;
-    int pixels = 0, usedRows = 0;
-    for (const auto& row : filter.rows) {
-        for (const Span& s : row) {
-            if (s.begin < 0 || s.end > filter.w || s.begin >= s.end) return false;
-            pixels += s.end - s.begin;
+    for (const SpanLevel& level : filter.levels) {
+        if (static_cast<int>(level.rows.size()) != filter.w) return false;
+        int pixels = 0;
+        for (const auto& row : level.rows) {
+            for (const Span& s : row) {
+                if (s.begin < 0 || s.end > filter.w || s.begin >= s.end) return false;
+                pixels += s.end - s.begin;
+            }
         }
-        usedRows += row.empty() ? 0 : 1;
+        if (pixels == 0 || pixels > kMaxLevelPixels) return false;
     }
-    return usedRows > 0 && pixels <= kMaxSecondLevelPixels;
+    return true;
 }
 
 namespace {
 
-int smallestSide(const std::vector<TwoLevelFilter>& filters) {
+int smallestSide(const std::vector<SpanFilter>& filters) {
     int w = kMaxSide;
-    for (const TwoLevelFilter& f : filters) w = std::min(w, f.w);
+    for (const SpanFilter& f : filters) w = std::min(w, f.w);
     return w;
 }
 
-std::vector<Tile> tilesFor(const std::vector<TwoLevelFilter>& filters, int rows, int cols) {
+std::vector<Tile> tilesFor(const std::vector<SpanFilter>& filters, int rows, int cols) {
     const int w = smallestSide(filters);
     if (filters.empty() || rows - w <= 0 || cols - w <= 0) return {};
     return tilesOf(rows - w, cols - w, kTileRows, kSharedTileColumns);
@@ -226,11 +240,11 @@ std::vector<Tile> tilesFor(const std::vector<TwoLevelFilter>& filters, int rows,
 
 }  // namespace
 
-size_t sharedPassTiles(const std::vector<TwoLevelFilter>& filters, int rows, int cols) {
+size_t sharedPassTiles(const std::vector<SpanFilter>& filters, int rows, int cols) {
     return tilesFor(filters, rows, cols).size();
 }
 
-bool sharedPass(const std::vector<TwoLevelFilter>& filters, const uint8_t* image, int rows,
+bool sharedPass(const std::vector<SpanFilter>& filters, const uint8_t* image, int rows,
                 int cols,
                 const std::function<void(size_t, size_t, const std::vector<Hit>&)>& take) {
     try {
@@ -238,7 +252,7 @@ bool sharedPass(const std::vector<TwoLevelFilter>& filters, const uint8_t* image
         if (tiles.empty()) return true;
         const Plan plan = makePlan(filters);
         int64_t work = 0;
-        for (const TwoLevelFilter& f : filters) work += tileWork(f.w);
+        for (const SpanFilter& f : filters) work += tileWork(f.w);
         return forEachTile(tiles.size(), work, [&](size_t t) {
             std::vector<std::vector<Hit>> hits(filters.size());
             searchTile(plan, filters, image, rows, cols, tiles[t], &hits);
