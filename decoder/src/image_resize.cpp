@@ -46,18 +46,17 @@ __attribute__((target("avx2"))) int blendRowsAvx2(const uint8_t* row0, const uin
     return x;
 }
 
-// The masked form of the gather: the plain one starts from an undefined vector, which the
-// compiler takes for a read of an uninitialised value.
-__attribute__((target("avx2"))) inline __m256d gatherFour(const double* base, const int32_t* at) {
-    const __m256d all = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
-    return _mm256_mask_i32gather_pd(_mm256_setzero_pd(), base,
-                                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), all, 8);
-}
-
+// The mix of four output columns whose second input column follows the first: each pair of
+// neighbouring blended values comes in one load.
 __attribute__((target("avx2"))) inline __m128i mixFour(const double* blend,
                                                        const ColumnTerms& c, int j) {
-    const __m256d b0 = gatherFour(blend, c.x0.data() + j);
-    const __m256d b1 = gatherFour(blend, c.x1.data() + j);
+    const int32_t* x0 = c.x0.data() + j;
+    const __m256d even = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(blend + x0[0])),
+                                              _mm_loadu_pd(blend + x0[2]), 1);
+    const __m256d odd = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(blend + x0[1])),
+                                             _mm_loadu_pd(blend + x0[3]), 1);
+    const __m256d b0 = _mm256_unpacklo_pd(even, odd);
+    const __m256d b1 = _mm256_unpackhi_pd(even, odd);
     const __m256d v = _mm256_add_pd(_mm256_mul_pd(_mm256_loadu_pd(c.w0.data() + j), b0),
                                     _mm256_mul_pd(_mm256_loadu_pd(c.w1.data() + j), b1));
     const __m128i t = _mm256_cvttpd_epi32(v);
@@ -68,7 +67,8 @@ __attribute__((target("avx2"))) inline __m128i mixFour(const double* blend,
 __attribute__((target("avx2"))) int mixColumnsAvx2(const double* blend, const ColumnTerms& c,
                                                    int outWidth, uint8_t* o) {
     int j = 0;
-    for (; j + 8 <= outWidth; j += 8) {
+    // The last columns may mix an input column with itself; they are left to the plain loop.
+    for (; j + 8 <= outWidth && c.x1[j + 7] == c.x0[j + 7] + 1; j += 8) {
         const __m128i words = _mm_packus_epi32(mixFour(blend, c, j), mixFour(blend, c, j + 4));
         _mm_storel_epi64(reinterpret_cast<__m128i*>(o + j), _mm_packus_epi16(words, words));
     }
