@@ -42,6 +42,33 @@ TEST(BlockReduction, TruncatedMeansOfWholeBlocksOnly) {
     EXPECT_EQ(one[0], 254);
 }
 
+TEST(BlockReduction, WideRandomPicturesAsBlockByBlock) {
+    // Rows wider than the pieces the column sums are formed in, with columns and rows left over.
+    struct Case {
+        int height, width;
+    };
+    for (const Case c : {Case{7, 2051}, Case{13, 1601}, Case{5, 1543}}) {
+        const Bytes image = randomBytes(static_cast<size_t>(c.height) * c.width, 3);
+        const auto reduce = [&](int f, auto reduction) {
+            Bytes out(static_cast<size_t>(c.height / f) * (c.width / f), 0xEE);
+            EXPECT_EQ(reduction(image.data(), c.height, c.width, out.data()), 0);
+            int wrong = 0;
+            for (int r = 0; r < c.height / f; ++r) {
+                for (int x = 0; x < c.width / f; ++x) {
+                    unsigned sum = 0;
+                    for (int i = 0; i < f; ++i)
+                        for (int j = 0; j < f; ++j) sum += image[(r * f + i) * c.width + x * f + j];
+                    if (out[r * (c.width / f) + x] != sum / (f * f)) ++wrong;
+                }
+            }
+            EXPECT_EQ(wrong, 0) << "factor " << f << " on " << c.height << "x" << c.width;
+        };
+        reduce(2, vexel::halfResolution);
+        reduce(3, vexel::thirdResolution);
+        reduce(4, vexel::quarterResolution);
+    }
+}
+
 TEST(BlockReduction, RefusesNullBuffersAndThinImages) {
     using Reduction = int (*)(const uint8_t*, int, int, uint8_t*);
     const Bytes image(16, 1);
