@@ -110,7 +110,7 @@ struct Proxy {
     // times the part of p - m that is orthogonal to t1.
     double along = 0;
     double across = 0;
-    double proxySt = 0;            // |t1|^2 over the window
+    double proxySt = 0;  // |t1|^2 over the window
     // The full template less its base level over the smallest square of the window that holds
     // every other level, side x side from (top, left); the rest of the cross term follows from
     // the window's pixel sum.
@@ -214,8 +214,8 @@ std::optional<Proxy> standInProxy(const uint8_t* tmpl, int n, const TemplateTerm
     best->difference.resize(static_cast<size_t>(side) * side);
     for (int i = 0; i < side; ++i)
         for (int j = 0; j < side; ++j)
-            best->difference[i * side + j] = static_cast<int16_t>(
-                tmpl[(best->top + i) * n + best->left + j] - full.base);
+            best->difference[i * side + j] =
+                static_cast<int16_t>(tmpl[(best->top + i) * n + best->left + j] - full.base);
     return best;
 }
 
@@ -226,8 +226,8 @@ int32_t windowCross(const Proxy& proxy, const TemplateTerms& full, const uint8_t
     const kernels::WindowConstants& k = full.constants;
     const uint32_t m = windowSum / k.area;
     const uint8_t* box = image + static_cast<size_t>(y + proxy.top) * cols + x + proxy.left;
-    const auto weighted =
-        static_cast<uint32_t>(kernels::windowDot(proxy.difference.data(), proxy.side, box, cols, 0));
+    const auto weighted = static_cast<uint32_t>(
+        kernels::windowDot(proxy.difference.data(), proxy.side, box, cols, 0));
     return static_cast<int32_t>(weighted + k.baseMinusMean * windowSum - m * k.templateSum);
 }
 
@@ -355,13 +355,13 @@ PeakSearch peakSearch(const uint8_t* tmpl, int n, int minLevel) {
 }
 
 // The peak of a window that passed the filter's test, if it reaches minLevel.
-void scoreCandidate(const PeakSearch& search, const uint8_t* image, int cols, int minLevel,
-                    int x, int y, const kernels::Candidate& candidate, uint32_t windowSum,
+void scoreCandidate(const PeakSearch& search, const uint8_t* image, int cols, int minLevel, int x,
+                    int y, const kernels::Candidate& candidate, uint32_t windowSum,
                     std::vector<ScorePeak>* peaks) {
     if (search.useProxy && !proxyMayReach(*search.proxy, candidate, search.nccRootSt)) return;
-    const int32_t cross = search.useProxy
-                              ? windowCross(*search.proxy, search.terms, image, cols, x, y, windowSum)
-                              : candidate.cross;
+    const int32_t cross =
+        search.useProxy ? windowCross(*search.proxy, search.terms, image, cols, x, y, windowSum)
+                        : candidate.cross;
     const uint8_t level = kernels::scoreByte(cross, candidate.deviation, search.terms.constants.st);
     if (level >= minLevel) peaks->push_back({x, y, level});
 }
@@ -451,19 +451,20 @@ int correlationPeaksMany(const PeakRequest* requests, int count, const uint8_t* 
         const size_t tiles = sharedPassTiles(shared, rows, cols);
         std::vector<std::vector<std::vector<ScorePeak>>> found(
             tiles, std::vector<std::vector<ScorePeak>>(shared.size()));
-        const bool done = sharedPass(
-            shared, image, rows, cols,
-            [&](size_t t, size_t f, const std::vector<kernels::Hit>& hits) {
-                const PeakSearch& search = searches[sharedRequest[f]];
-                for (const kernels::Hit& h : hits) {
-                    scoreCandidate(search, image, cols, minLevel, h.x, h.y,
-                                   {h.x, h.cross, h.deviation}, h.sum, &found[t][f]);
-                }
-            });
+        const bool done =
+            sharedPass(shared, image, rows, cols,
+                       [&](size_t t, size_t f, const std::vector<kernels::Hit>& hits) {
+                           const PeakSearch& search = searches[sharedRequest[f]];
+                           for (const kernels::Hit& h : hits) {
+                               scoreCandidate(search, image, cols, minLevel, h.x, h.y,
+                                              {h.x, h.cross, h.deviation}, h.sum, &found[t][f]);
+                           }
+                       });
         if (!done) return 1;
         for (const auto& tilePeaks : found)
             for (size_t f = 0; f < shared.size(); ++f)
-                for (const ScorePeak& p : tilePeaks[f]) requests[sharedRequest[f]].peaks->push_back(p);
+                for (const ScorePeak& p : tilePeaks[f])
+                    requests[sharedRequest[f]].peaks->push_back(p);
         for (int i = 0; i < count; ++i) {
             std::vector<ScorePeak>* peaks = requests[i].peaks;
             if (std::find(sharedRequest.begin(), sharedRequest.end(), i) == sharedRequest.end() &&

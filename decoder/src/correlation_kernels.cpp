@@ -338,7 +338,6 @@ __attribute__((target("avx2"))) int replaceRowSumsAvx2(const uint32_t* prefix,
     return c;
 }
 
-
 __attribute__((target("avx2"))) inline __m256i load16Avx2(const uint16_t* p) {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
 }
@@ -380,18 +379,17 @@ __attribute__((target("avx2"))) void spanSums16Avx2(const uint16_t* prefix, cons
         for (int k = 0; k < n; ++k) {
             const uint16_t* h = R > 0 ? hi[k] : prefix + spans[k].end;
             const uint16_t* l = R > 0 ? lo[k] : prefix + spans[k].begin;
-            total = _mm256_add_epi16(total,
-                                     _mm256_sub_epi16(load16Avx2(h + c), load16Avx2(l + c)));
+            total = _mm256_add_epi16(total, _mm256_sub_epi16(load16Avx2(h + c), load16Avx2(l + c)));
         }
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + c), total);
     }
 }
 
 __attribute__((target("avx2"))) void replaceRowSums16Avx2(const uint16_t* prefix,
-                                                         const uint32_t* prefixSquares, int width,
-                                                         uint16_t* pixelSums, uint32_t* squareSums,
-                                                         uint32_t* sum, uint32_t* squares,
-                                                         int count) {
+                                                          const uint32_t* prefixSquares, int width,
+                                                          uint16_t* pixelSums, uint32_t* squareSums,
+                                                          uint32_t* sum, uint32_t* squares,
+                                                          int count) {
     for (int c = 0; c < count; c += 16) {
         const __m256i s = _mm256_sub_epi16(load16Avx2(prefix + c + width), load16Avx2(prefix + c));
         const __m256i old = load16Avx2(pixelSums + c);
@@ -429,9 +427,8 @@ __attribute__((target("avx2"))) inline VectorWindow vectorWindow(const uint32_t*
     const __m256i m = _mm256_blend_epi32(even, odd, 0xAA);
     const __m256i q = loadAvx2(squares);
     const __m256i ms = _mm256_mullo_epi32(m, s);
-    const __m256i d =
-        _mm256_add_epi32(_mm256_sub_epi32(q, _mm256_add_epi32(ms, ms)),
-                         _mm256_mullo_epi32(v.windowArea, _mm256_mullo_epi32(m, m)));
+    const __m256i d = _mm256_add_epi32(_mm256_sub_epi32(q, _mm256_add_epi32(ms, ms)),
+                                       _mm256_mullo_epi32(v.windowArea, _mm256_mullo_epi32(m, m)));
     return {s, m, d};
 }
 
@@ -524,11 +521,10 @@ __attribute__((target("avx2"))) inline int keptBeside(__m256i cross, const float
 }
 
 // The kept windows of a block, from its cross terms in the order of shortCrossRow.
-__attribute__((target("avx2"))) inline void pushLaneHits(int kept, int c, int count,
-                                                        __m256i first, __m256i second,
-                                                        const float* deviation,
-                                                        const uint32_t* sum, int x0, int y,
-                                                        std::vector<Hit>* hits) {
+__attribute__((target("avx2"))) inline void pushLaneHits(int kept, int c, int count, __m256i first,
+                                                         __m256i second, const float* deviation,
+                                                         const uint32_t* sum, int x0, int y,
+                                                         std::vector<Hit>* hits) {
     alignas(32) int32_t crossLanes[16];
     _mm256_store_si256(reinterpret_cast<__m256i*>(crossLanes), first);
     _mm256_store_si256(reinterpret_cast<__m256i*>(crossLanes + 8), second);
@@ -538,8 +534,8 @@ __attribute__((target("avx2"))) inline void pushLaneHits(int kept, int c, int co
         const int column = c + (lane & 3) + (lane & 4 ? 8 : 0) + (lane & 8 ? 4 : 0);
         if (column >= count) continue;
         // The deviations are whole numbers below 2^24, exact in single precision.
-        hits->push_back({x0 + column, y, crossLanes[lane], static_cast<int32_t>(deviation[lane]),
-                         sum[column]});
+        hits->push_back(
+            {x0 + column, y, crossLanes[lane], static_cast<int32_t>(deviation[lane]), sum[column]});
     }
 }
 
@@ -548,17 +544,17 @@ __attribute__((target("avx2"))) inline void pushLaneHits(int kept, int c, int co
 // block come in the column order 0-3, 8-11 and then 4-7, 12-15, the order the deviations were
 // stored in.
 template <int R>
-__attribute__((target("avx2"))) void shortCrossRow(const SpanFilterRow& filter,
-                                                   const uint32_t* sum, int count,
-                                                   const SpanRowScratch& scratch, int x0, int y) {
+__attribute__((target("avx2"))) void shortCrossRow(const SpanFilterRow& filter, const uint32_t* sum,
+                                                   int count, const SpanRowScratch& scratch, int x0,
+                                                   int y) {
     const int n = R > 0 ? R : filter.termCount;
     const uint16_t* terms[R > 0 ? R : 1] = {};
     if constexpr (R > 0) {
         for (int i = 0; i < R; ++i) terms[i] = filter.terms[i];
     }
     const __m256i k = _mm256_set1_epi16(static_cast<int16_t>(filter.levels[0].pixels));
-    const __m256i factors = weightPair(filter.levels[0].weight,
-                                       static_cast<int32_t>(filter.constants.baseMinusMean));
+    const __m256i factors =
+        weightPair(filter.levels[0].weight, static_cast<int32_t>(filter.constants.baseMinusMean));
     const __m256 keep = _mm256_set1_ps(filter.keepFactor);
     for (int block : scratch.blocks) {
         const int c = block * kSpanLanes;
@@ -590,9 +586,9 @@ __attribute__((target("avx2"))) void shortCrossRow(const SpanFilterRow& filter,
 // remainder last, multiplied and added in pairs.
 template <int L>
 __attribute__((target("avx2"))) void shortCrossLevels(const SpanFilterRow& filter,
-                                                     const uint32_t* sum, int count,
-                                                     const SpanRowScratch& scratch, int x0,
-                                                     int y) {
+                                                      const uint32_t* sum, int count,
+                                                      const SpanRowScratch& scratch, int x0,
+                                                      int y) {
     constexpr int kPairs = (L + 2) / 2;
     __m256i pixels[L], pairs[kPairs];
     const uint16_t* const* levelTerms[L];
@@ -605,8 +601,9 @@ __attribute__((target("avx2"))) void shortCrossLevels(const SpanFilterRow& filte
         terms += filter.levels[l].terms;
     }
     auto weightOf = [&](int v) {
-        return v < L ? filter.levels[v].weight
-                     : v == L ? static_cast<int32_t>(filter.constants.baseMinusMean) : 0;
+        return v < L    ? filter.levels[v].weight
+               : v == L ? static_cast<int32_t>(filter.constants.baseMinusMean)
+                        : 0;
     };
     for (int v = 0; v < 2 * kPairs; v += 2) pairs[v / 2] = weightPair(weightOf(v), weightOf(v + 1));
     const __m256 keep = _mm256_set1_ps(filter.keepFactor);
@@ -644,9 +641,9 @@ __attribute__((target("avx2"))) void shortCrossLevels(const SpanFilterRow& filte
 
 // shortCrossLevels for the filter's own level count, L or more.
 template <int L>
-__attribute__((target("avx2"))) void levelDispatch(const SpanFilterRow& filter,
-                                                  const uint32_t* sum, int count,
-                                                  const SpanRowScratch& scratch, int x0, int y) {
+__attribute__((target("avx2"))) void levelDispatch(const SpanFilterRow& filter, const uint32_t* sum,
+                                                   int count, const SpanRowScratch& scratch, int x0,
+                                                   int y) {
     if constexpr (L <= kMaxSpanLevels) {
         if (filter.levelCount == L) return shortCrossLevels<L>(filter, sum, count, scratch, x0, y);
         levelDispatch<L + 1>(filter, sum, count, scratch, x0, y);
@@ -656,9 +653,9 @@ __attribute__((target("avx2"))) void levelDispatch(const SpanFilterRow& filter,
 // Per block of 16 windows: m and the remainder in 16-bit lanes, the deviations as floats in the
 // order of shortCrossRow; the blocks whose windows all have one level throughout are left out.
 __attribute__((target("avx2"))) void spanRowWindowsAvx2(const uint32_t* sum,
-                                                       const uint32_t* squares, int count,
-                                                       const WindowConstants& k,
-                                                       SpanRowScratch* scratch) {
+                                                        const uint32_t* squares, int count,
+                                                        const WindowConstants& k,
+                                                        SpanRowScratch* scratch) {
     const VectorConstants v = vectorConstants(k);
     const int blocks = (count + kSpanLanes - 1) / kSpanLanes;
     scratch->mean.resize(static_cast<size_t>(blocks) * kSpanLanes);
@@ -681,17 +678,17 @@ __attribute__((target("avx2"))) void spanRowWindowsAvx2(const uint32_t* sum,
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(scratch->remainder.data() + c),
                             packInOrder(restLow, restHigh));
         float* d = scratch->deviation.data() + c;
-        _mm256_storeu_ps(d, _mm256_cvtepi32_ps(_mm256_permute2x128_si256(
-                                low.deviation, high.deviation, 0x20)));
+        _mm256_storeu_ps(
+            d, _mm256_cvtepi32_ps(_mm256_permute2x128_si256(low.deviation, high.deviation, 0x20)));
         _mm256_storeu_ps(d + 8, _mm256_cvtepi32_ps(_mm256_permute2x128_si256(
                                     low.deviation, high.deviation, 0x31)));
     }
 }
 
 __attribute__((target("avx2"))) void spanRowHitsAvx2(const uint32_t* sum, const uint32_t* squares,
-                                                    int count, const SpanFilterRow* filters,
-                                                    int filterCount, int x0, int y,
-                                                    SpanRowScratch* scratch) {
+                                                     int count, const SpanFilterRow* filters,
+                                                     int filterCount, int x0, int y,
+                                                     SpanRowScratch* scratch) {
     spanRowWindowsAvx2(sum, squares, count, filters[0].constants, scratch);
     if (scratch->blocks.empty()) return;
     for (int f = 0; f < filterCount; ++f) {
@@ -742,8 +739,7 @@ __attribute__((target("avx2"))) void spanRowHitsAvx2(const uint32_t* sum, const 
             const VectorWindow low = vectorWindow(sum + c, squares + c, v);
             const VectorWindow high = vectorWindow(sum + c + 8, squares + c + 8, v);
             const __m256i lowCross = twoLevelCross(low32, low, one, baseMinusMean, templateSum);
-            const __m256i highCross =
-                twoLevelCross(high32, high, one, baseMinusMean, templateSum);
+            const __m256i highCross = twoLevelCross(high32, high, one, baseMinusMean, templateSum);
             int mask = keptLanes(lowCross, low.deviation, factor) |
                        keptLanes(highCross, high.deviation, factor) << 8;
             if (count - c < kSpanLanes) mask &= (1 << (count - c)) - 1;

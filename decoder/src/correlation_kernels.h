@@ -85,8 +85,7 @@ struct Span {
 
 // out[c] = sum over the spans of prefix[c + end] - prefix[c + begin], modulo 2^16, for c < count,
 // a multiple of 16.
-void spanSums16(const uint16_t* prefix, const Span* spans, int spanCount, uint16_t* out,
-                int count);
+void spanSums16(const uint16_t* prefix, const Span* spans, int spanCount, uint16_t* out, int count);
 
 // replaceRowSums over a 16-bit pixel prefix, the row pixel sums kept in 16 bits; count a
 // multiple of 16.

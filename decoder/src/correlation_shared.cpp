@@ -41,8 +41,8 @@ struct Group {
 
 struct Plan {
     std::vector<std::vector<Span>> patterns;  // the first run of each begins at column 0
-    std::vector<std::vector<Use>> uses;        // per filter
-    std::vector<Group> groups;                 // filters of one window side and divisor
+    std::vector<std::vector<Use>> uses;       // per filter
+    std::vector<Group> groups;                // filters of one window side and divisor
     int wMin = 0, wMax = 0, maxShift = 0;
 };
 
@@ -74,9 +74,9 @@ Plan makePlan(const std::vector<SpanFilter>& filters) {
                 plan.maxShift = std::max(plan.maxShift, shift);
             }
         }
-        const auto group = std::find_if(plan.groups.begin(), plan.groups.end(), [&](const Group& g) {
-            return g.w == filter.w && g.area == filter.constants.area;
-        });
+        const auto group = std::find_if(
+            plan.groups.begin(), plan.groups.end(),
+            [&](const Group& g) { return g.w == filter.w && g.area == filter.constants.area; });
         if (group == plan.groups.end()) {
             plan.groups.push_back({filter.w, filter.constants.area, {static_cast<int>(f)}});
         } else {
@@ -89,16 +89,15 @@ Plan makePlan(const std::vector<SpanFilter>& filters) {
 // The running sums of one group over one tile: a ring of the last w rows' sums, and the window
 // sums.
 struct GroupSums {
-    int count = 0;    // window columns of the group in the tile
-    int rowEnd = 0;   // one past its last window row in the tile
+    int count = 0;   // window columns of the group in the tile
+    int rowEnd = 0;  // one past its last window row in the tile
     std::vector<uint16_t> rowSums;
     std::vector<uint32_t> rowSquares;
     std::vector<uint32_t> sum, squares;
 };
 
-void searchTile(const Plan& plan, const std::vector<SpanFilter>& filters,
-                const uint8_t* image, int rows, int cols, Tile tile,
-                std::vector<std::vector<Hit>>* hits) {
+void searchTile(const Plan& plan, const std::vector<SpanFilter>& filters, const uint8_t* image,
+                int rows, int cols, Tile tile, std::vector<std::vector<Hit>>* hits) {
     const int count16 = roundUp(tile.count);
     // Pattern sums are read at window columns shifted by up to maxShift.
     const int termColumns = roundUp(count16 + plan.maxShift);
@@ -191,10 +190,11 @@ void searchTile(const Plan& plan, const std::vector<SpanFilter>& filters,
                 const SpanFilter& filter = filters[f];
                 const std::vector<Use>& uses = plan.uses[f];
                 const uint16_t* const* pointers =
-                    termPointers[f].data() + static_cast<size_t>((r - tile.r0) % ringRows) * uses.size();
-                filterRows.push_back({pointers, static_cast<int>(uses.size()),
-                                      levelRows[f].data(), static_cast<int>(levelRows[f].size()),
-                                      filter.constants, filter.keepFactor, &(*hits)[f]});
+                    termPointers[f].data() +
+                    static_cast<size_t>((r - tile.r0) % ringRows) * uses.size();
+                filterRows.push_back({pointers, static_cast<int>(uses.size()), levelRows[f].data(),
+                                      static_cast<int>(levelRows[f].size()), filter.constants,
+                                      filter.keepFactor, &(*hits)[f]});
             }
             kernels::spanRowHits(s.sum.data(), s.squares.data(), s.count, filterRows.data(),
                                  static_cast<int>(filterRows.size()), tile.c0, r, &scratch);
@@ -244,8 +244,7 @@ size_t sharedPassTiles(const std::vector<SpanFilter>& filters, int rows, int col
     return tilesFor(filters, rows, cols).size();
 }
 
-bool sharedPass(const std::vector<SpanFilter>& filters, const uint8_t* image, int rows,
-                int cols,
+bool sharedPass(const std::vector<SpanFilter>& filters, const uint8_t* image, int rows, int cols,
                 const std::function<void(size_t, size_t, const std::vector<Hit>&)>& take) {
     try {
         const std::vector<Tile> tiles = tilesFor(filters, rows, cols);

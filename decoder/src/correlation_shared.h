@@ -39,8 +39,7 @@ size_t sharedPassTiles(const std::vector<SpanFilter>& filters, int rows, int col
 // single-precision test of rowCandidates), in raster order within each tile: take(tile, filter,
 // hits) receives them, on the thread that computed the tile. Every filter must be taken by
 // sharedPassTakes. false: no working memory.
-bool sharedPass(const std::vector<SpanFilter>& filters, const uint8_t* image, int rows,
-                int cols,
+bool sharedPass(const std::vector<SpanFilter>& filters, const uint8_t* image, int rows, int cols,
                 const std::function<void(size_t, size_t, const std::vector<kernels::Hit>&)>& take);
 
 }  // namespace vexel

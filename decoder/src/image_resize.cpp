@@ -48,8 +48,8 @@ __attribute__((target("avx2"))) int blendRowsAvx2(const uint8_t* row0, const uin
 
 // The mix of four output columns whose second input column follows the first: each pair of
 // neighbouring blended values comes in one load.
-__attribute__((target("avx2"))) inline __m128i mixFour(const double* blend,
-                                                       const ColumnTerms& c, int j) {
+__attribute__((target("avx2"))) inline __m128i mixFour(const double* blend, const ColumnTerms& c,
+                                                       int j) {
     const int32_t* x0 = c.x0.data() + j;
     const __m256d even = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(blend + x0[0])),
                                               _mm_loadu_pd(blend + x0[2]), 1);

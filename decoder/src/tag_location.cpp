@@ -106,8 +106,8 @@ int searchStage(const Stage& stage, int restriction, int debug, bool firstTypeAl
         for (int type : kRingTypesInOrder) {
             int corners[8];
             result = findTagAtScale(stage.image.data(), stage.rows, stage.cols, restriction, debug,
-                                    type, &found->left, &found->top, &found->right,
-                                    &found->bottom, &found->angle, corners);
+                                    type, &found->left, &found->top, &found->right, &found->bottom,
+                                    &found->angle, corners);
             if (result != kNotFound) break;
         }
         return result;

@@ -261,14 +261,15 @@ TEST_P(CorrelationMatchesReference, TemplatesTogetherAsEachAlone) {
     };
     std::vector<Template> templates;
     for (int type : {2, 3, 4, 6, 5})
-        templates.push_back(
-            {"type " + std::to_string(type), vexel::tagRingTemplate(type), vexel::templateSize(type)});
-    templates.push_back({"quadrants", drawnTemplate(10, [](int i, int j) {
-                             return i < 5 ? (j < 5 ? 40 : 120) : (j < 3 ? 200 : 255);
-                         }),
-                         10});
-    templates.push_back({"bands", drawnTemplate(12, [](int, int j) { return 30 + 40 * (j / 2); }),
-                         12});
+        templates.push_back({"type " + std::to_string(type), vexel::tagRingTemplate(type),
+                             vexel::templateSize(type)});
+    templates.push_back(
+        {"quadrants",
+         drawnTemplate(
+             10, [](int i, int j) { return i < 5 ? (j < 5 ? 40 : 120) : (j < 3 ? 200 : 255); }),
+         10});
+    templates.push_back(
+        {"bands", drawnTemplate(12, [](int, int j) { return 30 + 40 * (j / 2); }), 12});
     templates.push_back(
         {"halves", drawnTemplate(20, [](int i, int j) { return i + j < 20 ? 0 : 255; }), 20});
 
@@ -298,9 +299,10 @@ TEST_P(CorrelationMatchesReference, TemplatesTogetherAsEachAlone) {
         for (size_t t = 0; t < templates.size(); ++t)
             requests.push_back({templates[t].bytes.data(), templates[t].n, &peaks[t]});
         for (int minLevel : {236, 160}) {
-            ASSERT_EQ(vexel::correlationPeaksMany(requests.data(), static_cast<int>(requests.size()),
-                                                  image.data(), size.rows, size.cols, minLevel),
-                      0);
+            ASSERT_EQ(
+                vexel::correlationPeaksMany(requests.data(), static_cast<int>(requests.size()),
+                                            image.data(), size.rows, size.cols, minLevel),
+                0);
             for (size_t t = 0; t < templates.size(); ++t) {
                 const Bytes full = referenceCorrelation(templates[t].bytes, image, size.rows,
                                                         size.cols, templates[t].n);
