@@ -442,12 +442,13 @@ __attribute__((target("avx2"))) inline int keptLanes(__m256i cross, __m256i devi
         _mm256_castsi256_ps(positive), _mm256_cmp_ps(_mm256_mul_ps(xf, xf), bound, _CMP_GE_OQ)));
 }
 
-__attribute__((target("avx2"))) inline __m256i twoLevelCross(__m256i r, const VectorWindow& w,
-                                                             __m256i weight, __m256i baseMinusMean,
-                                                             __m256i templateSum) {
-    return _mm256_sub_epi32(
-        _mm256_add_epi32(_mm256_mullo_epi32(weight, r), _mm256_mullo_epi32(baseMinusMean, w.sum)),
-        _mm256_mullo_epi32(w.mean, templateSum));
+// The cross term of eight windows from their weighted level sums.
+__attribute__((target("avx2"))) inline __m256i windowCrossTerm(__m256i weighted,
+                                                               const VectorWindow& w,
+                                                               __m256i baseMinusMean,
+                                                               __m256i templateSum) {
+    return _mm256_sub_epi32(_mm256_add_epi32(weighted, _mm256_mullo_epi32(baseMinusMean, w.sum)),
+                            _mm256_mullo_epi32(w.mean, templateSum));
 }
 
 // The sums of one window, the plain way.
@@ -712,7 +713,6 @@ __attribute__((target("avx2"))) void spanRowHitsAvx2(const uint32_t* sum, const 
             continue;
         }
         const VectorConstants v = vectorConstants(filter.constants);
-        const __m256i one = _mm256_set1_epi32(1);
         const __m256i baseMinusMean =
             _mm256_set1_epi32(static_cast<int32_t>(filter.constants.baseMinusMean));
         const __m256i templateSum =
@@ -738,8 +738,8 @@ __attribute__((target("avx2"))) void spanRowHitsAvx2(const uint32_t* sum, const 
             }
             const VectorWindow low = vectorWindow(sum + c, squares + c, v);
             const VectorWindow high = vectorWindow(sum + c + 8, squares + c + 8, v);
-            const __m256i lowCross = twoLevelCross(low32, low, one, baseMinusMean, templateSum);
-            const __m256i highCross = twoLevelCross(high32, high, one, baseMinusMean, templateSum);
+            const __m256i lowCross = windowCrossTerm(low32, low, baseMinusMean, templateSum);
+            const __m256i highCross = windowCrossTerm(high32, high, baseMinusMean, templateSum);
             int mask = keptLanes(lowCross, low.deviation, factor) |
                        keptLanes(highCross, high.deviation, factor) << 8;
             if (count - c < kSpanLanes) mask &= (1 << (count - c)) - 1;
