@@ -36,7 +36,6 @@ using shell::WriteLog;
 
 namespace {
 
-constexpr int kWarningNoScanner = 11;
 constexpr int kInfoVerifyUpdate = 34;
 constexpr int kDecoderVersionBuffer = 25;
 
@@ -126,40 +125,12 @@ bool TFormMain::FormCreate() {
         SetSaveControlsEnabled(false);
 
         CB_Source->clear();
-        try {
-            const QStringList sources = ScannerSources();
-            if (sources.isEmpty())
-                startWarnings_.push_back(Text(MessageTable::Warnings, kWarningNoScanner));
-            CB_Source->addItems(sources);
-            LoadIniSelectedScanner();
-        } catch (const std::exception&) {
-            startWarnings_.push_back(Text(MessageTable::Warnings, kWarningNoScanner));
-        }
         CB_Source->setEditable(false);
         ComboBoxPDFZoom->setEditable(false);
-
-        std::error_code ec;
-        if (CB_Source->count() > 0) {
-            if (fs::exists(settingsFile_, ec)) {
-                ShowSplash();
-                SpeedButtonPreview->setVisible(!settings_.ShowTwainDriver);
-                SpeedButtonAutomaticVexel->setVisible(!settings_.ShowTwainDriver);
-            } else {
-                CB_Source->setCurrentIndex(0);
-                shell::ApplyFirstRun(settings_, programFolder_);
-                SpeedButtonLoadImage->setVisible(true);
-                LoadLocalize("IT");
-            }
-        } else {
-            ShowSplash();
-            SpeedButtonLoadImage->setVisible(true);
-            SpeedButtonPreview->setVisible(false);
-            SpeedButtonDecode->setVisible(false);
-            SpeedButtonAutomaticVexel->setVisible(false);
-            // Groups left without a command go as well.
-            GroupBoxScansioneManuale->setVisible(false);
-            GroupBoxAutomatica->setVisible(false);
-        }
+        // Until the scanner list arrives the window offers what it offers without a scanner.
+        ShowSplash();
+        ShowScannerCommands(false);
+        StartScannerListing();
 
         decodePending_ = false;
         selectionRect_ = QRect();
