@@ -189,7 +189,9 @@ void TFormMain::changeEvent(QEvent* event) {
 }
 
 void TFormMain::FormActivate() {
-    if (!checkUpdate_ || busy_) return;
+    // Not once the window has closed: a close told before the first activation (a signal at
+    // start) leaves nothing to check updates for.
+    if (!checkUpdate_ || busy_ || cleanedUp_) return;
     checkUpdate_ = false;
     RunCommand("TFormMain.FormActivate", [this] {
         ProcessMessages();
