@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTabBar>
@@ -167,13 +168,23 @@ void TFormMain::OnScannersListed(const QStringList& sources, bool failed) {
     scannersListed_ = true;
 }
 
-// A warning of the start comes once the window is there to show it over.
+// A warning of the start comes once the window is there to show it over. Once the window is
+// up it does not hold the program in a box of its own: the window stays usable, and can close
+// while the box is open.
 void TFormMain::WarnAtStart(const std::string& text) {
     if (firstShow_) {
         startWarnings_.push_back(text);
         return;
     }
-    MessageBox(shell::BoxIcon::Warning, text);
+    if (closeRequested_ || cleanedUp_) return;
+    if (seams.box) {
+        seams.box(shell::BoxIcon::Warning, text, shell::BoxButtons::Ok, shell::BoxAnswer::Ok);
+        return;
+    }
+    auto* box = new QMessageBox(QMessageBox::Warning, QApplication::applicationName(), Q(text),
+                                QMessageBox::Ok, this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
 }
 
 void TFormMain::LoadIniSelectedScanner() {
