@@ -269,6 +269,7 @@ class TFormMain : public QMainWindow, public shell::MainView {
     void FormClose();
     void FreeAll();
     void ShowSplash();
+    void AfterFirstPaint();
     void EnsureWorkFolder();
     void SetBusy(bool busy);
 
@@ -359,6 +360,8 @@ class TFormMain : public QMainWindow, public shell::MainView {
     bool clearRequested_ = false;
     bool decodePending_ = false;
     bool firstShow_ = true;
+    bool firstPainted_ = false;
+    bool splashShown_ = false;
     bool scannersListed_ = false;
     int fMinWidth_ = 0;
     int fMinHeight_ = 0;

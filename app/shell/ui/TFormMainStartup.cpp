@@ -127,8 +127,10 @@ bool TFormMain::FormCreate() {
         CB_Source->clear();
         CB_Source->setEditable(false);
         ComboBoxPDFZoom->setEditable(false);
+        // The splash covers a start that decodes a file before the window shows; otherwise it
+        // comes over the window as soon as that has painted.
+        if (!options_.arguments.empty()) ShowSplash();
         // Until the scanner list arrives the window offers what it offers without a scanner.
-        ShowSplash();
         ShowScannerCommands(false);
         StartScannerListing();
 
@@ -146,6 +148,7 @@ bool TFormMain::FormCreate() {
 }
 
 void TFormMain::ShowSplash() {
+    splashShown_ = true;
     auto* splash = new TAboutBox(nullptr);
     splash->setObjectName("AboutBoxSplash");
     splash->setAttribute(Qt::WA_DeleteOnClose);
@@ -183,6 +186,17 @@ void TFormMain::FormShow() {
     });
 }
 
+// What the start leaves until the window is on screen: the splash, when it did not cover the
+// start, and the update check of the first activation.
+void TFormMain::AfterFirstPaint() {
+    if (cleanedUp_ || closeRequested_) return;
+    if (!splashShown_) {
+        ShowSplash();
+        if (splash_) splash_->raise();
+    }
+    if (isActiveWindow()) FormActivate();
+}
+
 void TFormMain::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && isActiveWindow()) FormActivate();
@@ -191,7 +205,7 @@ void TFormMain::changeEvent(QEvent* event) {
 void TFormMain::FormActivate() {
     // Not once the window has closed: a close told before the first activation (a signal at
     // start) leaves nothing to check updates for.
-    if (!checkUpdate_ || busy_ || cleanedUp_) return;
+    if (!checkUpdate_ || busy_ || cleanedUp_ || !firstPainted_) return;
     checkUpdate_ = false;
     RunCommand("TFormMain.FormActivate", [this] {
         ProcessMessages();
@@ -212,6 +226,10 @@ void TFormMain::resizeEvent(QResizeEvent* event) {
 }
 
 bool TFormMain::eventFilter(QObject* watched, QEvent* event) {
+    if (!firstPainted_ && watched == this && event->type() == QEvent::Paint) {
+        firstPainted_ = true;
+        QTimer::singleShot(0, this, [this] { AfterFirstPaint(); });
+    }
     if (event->type() == QEvent::KeyPress) {
         auto* widget = qobject_cast<QWidget*>(watched);
         if (widget && widget->window() == this) {

@@ -550,7 +550,11 @@ class FormTest : public QObject {
                 if (widget->objectName() == "AboutBoxSplash" && widget->isVisible()) ++visible;
             return visible;
         };
-        QCOMPARE(splashes(), 1);
+        // Without a file to decode at start the splash comes over the window once that is on
+        // screen.
+        QCOMPARE(splashes(), 0);
+        w->show();
+        QTRY_COMPARE(splashes(), 1);
         QTRY_COMPARE_WITH_TIMEOUT(splashes(), 0, 10000);
     }
 
