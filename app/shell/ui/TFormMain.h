@@ -299,6 +299,7 @@ class TFormMain : public QMainWindow, public shell::MainView {
     void ShowScannerCommands(bool shown);
     void OnScannersListed(const QStringList& sources, bool failed);
     void WarnAtStart(const std::string& text);
+    void ShowStartWarning(const std::string& text);
     void LoadIniSelectedScanner();
     friend class DecoderMouseFilter;
     struct ScannerState;
@@ -362,6 +363,7 @@ class TFormMain : public QMainWindow, public shell::MainView {
     bool firstShow_ = true;
     bool firstPainted_ = false;
     bool splashShown_ = false;
+    bool startShown_ = false;
     bool scannersListed_ = false;
     int fMinWidth_ = 0;
     int fMinHeight_ = 0;

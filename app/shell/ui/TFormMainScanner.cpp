@@ -168,14 +168,17 @@ void TFormMain::OnScannersListed(const QStringList& sources, bool failed) {
     scannersListed_ = true;
 }
 
-// A warning of the start comes once the window is there to show it over. Once the window is
-// up it does not hold the program in a box of its own: the window stays usable, and can close
-// while the box is open.
+// A warning of the start comes once the window is on screen to show it over.
 void TFormMain::WarnAtStart(const std::string& text) {
-    if (firstShow_) {
+    if (startShown_)
+        ShowStartWarning(text);
+    else
         startWarnings_.push_back(text);
-        return;
-    }
+}
+
+// It does not hold the program in a box of its own: the window stays usable, and can close
+// while the box is open.
+void TFormMain::ShowStartWarning(const std::string& text) {
     if (closeRequested_ || cleanedUp_) return;
     if (seams.box) {
         seams.box(shell::BoxIcon::Warning, text, shell::BoxButtons::Ok, shell::BoxAnswer::Ok);

@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <cstring>
+#include <utility>
 #include <system_error>
 
 #include "AboutBox.h"
@@ -174,26 +175,18 @@ void TFormMain::FormShow() {
             if (splash) splash->raise();
         });
     }
-    // Warnings of the start (no scanner) come once the window is there to show them over.
-    if (!startWarnings_.empty())
-        QTimer::singleShot(0, this, [this] {
-            const auto warnings = std::move(startWarnings_);
-            startWarnings_.clear();
-            for (const std::string& text : warnings) MessageBox(shell::BoxIcon::Warning, text);
-        });
-    QTimer::singleShot(0, this, [this] {
-        if (isActiveWindow()) FormActivate();
-    });
 }
 
 // What the start leaves until the window is on screen: the splash, when it did not cover the
-// start, and the update check of the first activation.
+// start, the warnings of the start (no scanner), and the update check of the first activation.
 void TFormMain::AfterFirstPaint() {
     if (cleanedUp_ || closeRequested_) return;
+    startShown_ = true;
     if (!splashShown_) {
         ShowSplash();
         if (splash_) splash_->raise();
     }
+    for (const std::string& text : std::exchange(startWarnings_, {})) ShowStartWarning(text);
     if (isActiveWindow()) FormActivate();
 }
 
