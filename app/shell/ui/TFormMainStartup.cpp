@@ -182,12 +182,14 @@ void TFormMain::FormShow() {
 void TFormMain::AfterFirstPaint() {
     if (cleanedUp_ || closeRequested_) return;
     startShown_ = true;
+    // Active before the splash takes the activation over.
+    const bool active = isActiveWindow();
     if (!splashShown_) {
         ShowSplash();
         if (splash_) splash_->raise();
     }
     for (const std::string& text : std::exchange(startWarnings_, {})) ShowStartWarning(text);
-    if (isActiveWindow()) FormActivate();
+    if (active) FormActivate();
 }
 
 void TFormMain::changeEvent(QEvent* event) {

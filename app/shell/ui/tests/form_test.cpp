@@ -119,6 +119,8 @@ class FormTest : public QObject {
         QVERIFY(!w->findChild<QToolButton*>("SpeedButtonDecode")->isVisible());
         QTRY_COMPARE(w.boxes.size(), size_t{1});
         QVERIFY(w.boxes[0].text.starts_with("Warning 11:"));
+        // The update check of the first activation, once the window has painted.
+        QTRY_VERIFY(folder.Log().find("CheckSoftwareUpdate") != std::string::npos);
         const std::string log = folder.Log();
         QVERIFY(log.find("TFormMain.FormCreate") != std::string::npos);
         QVERIFY(log.find("Reset Decoder :  DecodeVexel ") != std::string::npos);
