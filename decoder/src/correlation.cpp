@@ -385,11 +385,13 @@ std::optional<SpanFilter> spanFilter(const TemplateTerms& terms, float keepFacto
             level->rows[i].push_back({run.begin, run.end});
         }
     }
+    // Pointers, not iterators: the iterator comparisons would leave C++ library objects among the
+    // shared library's exported symbols in unoptimised builds.
     for (SpanLevel& level : filter.levels) {
         for (auto& row : level.rows) {
-            std::sort(row.begin(), row.end(), [](const kernels::Span& a, const kernels::Span& b) {
-                return a.begin < b.begin;
-            });
+            std::sort(
+                row.data(), row.data() + row.size(),
+                [](const kernels::Span& a, const kernels::Span& b) { return a.begin < b.begin; });
         }
     }
     filter.constants = terms.constants;
