@@ -118,10 +118,32 @@ TagFinder tagFinderOrThrow() {
     return finder;
 }
 
-// The framed grey image of the 32-bit picture, made straight from the picture.
-std::vector<uint8_t> TagSearchGrey(const platform::Bitmap& Image, uint8_t Mode) {
-    return platform::PaddedGreyImage(Image, kTagSearchFrame, channelMode(Mode), 0);
-}
+// Grey pages up to this size (an A4 page at 600 dpi) stay with the thread between searches.
+constexpr size_t kKeptTagSearchGrey = size_t{40} << 20;
+
+// The framed grey image of the 32-bit picture, made straight from the picture into memory the
+// thread keeps: a fresh page-sized buffer costs the faulting-in of every page of it, on each
+// decode, about as long as the search of a page with a stamp takes.
+class TagSearchGrey {
+  public:
+    TagSearchGrey(const platform::Bitmap& Image, uint8_t Mode) : grey_(buffer()) {
+        platform::PaddedGreyImage(Image, kTagSearchFrame, channelMode(Mode), 0, grey_);
+    }
+    ~TagSearchGrey() {
+        if (grey_.capacity() > kKeptTagSearchGrey) grey_ = {};
+    }
+    TagSearchGrey(const TagSearchGrey&) = delete;
+    TagSearchGrey& operator=(const TagSearchGrey&) = delete;
+
+    const std::vector<uint8_t>& bytes() const { return grey_; }
+
+  private:
+    static std::vector<uint8_t>& buffer() {
+        thread_local std::vector<uint8_t> kept;
+        return kept;
+    }
+    std::vector<uint8_t>& grey_;
+};
 
 int SearchTag(const std::vector<uint8_t>& grey, const platform::Bitmap& Image, TagFinder finder,
               int& Sampling, float& Angle, int& Left, int& Top, int& Right, int& Bottom) {
@@ -149,12 +171,12 @@ int FindTagAndCrop(uint8_t Mode, platform::Bitmap& Picture, int& Sampling, float
                                                Right, Bottom);
 
     // The framed copy is built only when the search fails and the caller keeps it.
-    const std::vector<uint8_t> grey = TagSearchGrey(Picture, Mode);
+    const TagSearchGrey grey(Picture, Mode);
     const int width = Picture.Width() + 2 * kTagSearchFrame;
     const int height = Picture.Height() + 2 * kTagSearchFrame;
     try {
         const int code =
-            SearchTag(grey, Picture, finder, Sampling, Angle, Left, Top, Right, Bottom);
+            SearchTag(grey.bytes(), Picture, finder, Sampling, Angle, Left, Top, Right, Bottom);
         if (code != 0) {
             PadForTagSearch(Picture);
             return code;
@@ -178,8 +200,8 @@ int FindTagAndCut(uint8_t Mode, const platform::Bitmap& Image, platform::Bitmap&
     }
     LogEntry("FindTagAndCrop");
     const TagFinder finder = tagFinderOrThrow();
-    const int code = SearchTag(TagSearchGrey(Image, Mode), Image, finder, Sampling, Angle, Left,
-                               Top, Right, Bottom);
+    const int code = SearchTag(TagSearchGrey(Image, Mode).bytes(), Image, finder, Sampling, Angle,
+                               Left, Top, Right, Bottom);
     if (code == 0) Cut = CutTag(Image, Left, Top, Right, Bottom);
     return code;
 }

@@ -145,18 +145,24 @@ std::vector<uint8_t> GreyImage(const Bitmap& picture, GreyChannelMode mode, uint
 
 std::vector<uint8_t> PaddedGreyImage(const Bitmap& picture, int margin, GreyChannelMode mode,
                                      uint8_t unconverted) {
+    std::vector<uint8_t> grey;
+    PaddedGreyImage(picture, margin, mode, unconverted, grey);
+    return grey;
+}
+
+void PaddedGreyImage(const Bitmap& picture, int margin, GreyChannelMode mode, uint8_t unconverted,
+                     std::vector<uint8_t>& grey) {
     if (margin < 0) throw BitmapError("PaddedGreyImage: negative margin");
     const int64_t paddedWidth = int64_t{picture.Width()} + 2 * int64_t{margin};
     const int64_t paddedHeight = int64_t{picture.Height()} + 2 * int64_t{margin};
     detail::CheckPictureSize(paddedWidth, paddedHeight);
     const uint8_t frame = ConvertsPixels(mode) ? GreyValue(mode, kWhite) : unconverted;
-    std::vector<uint8_t> grey(static_cast<size_t>(paddedWidth * paddedHeight), frame);
+    grey.assign(static_cast<size_t>(paddedWidth * paddedHeight), frame);
     if (ConvertsPixels(mode) && !picture.Empty()) {
         const size_t stride = static_cast<size_t>(paddedWidth);
         ConvertRows(picture, mode, grey.data() + static_cast<size_t>(margin) * (stride + 1),
                     stride);
     }
-    return grey;
 }
 
 }  // namespace vexel::platform
