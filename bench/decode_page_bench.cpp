@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -177,6 +178,17 @@ class BackgroundLoad {
     std::vector<pid_t> children_;
 };
 
+// The machine's load average over the last minute, as the report should state it: on a shared
+// machine the default thread count takes only the processors other work leaves idle.
+double MachineLoad() {
+    double minute = -1;
+    if (std::FILE* f = std::fopen("/proc/loadavg", "re")) {
+        if (std::fscanf(f, "%lf", &minute) != 1) minute = -1;
+        std::fclose(f);
+    }
+    return minute;
+}
+
 // The runtime's thread count as the process started, before any benchmark changed it.
 int DefaultThreads() {
     static const int threads = omp_get_max_threads();
@@ -203,6 +215,8 @@ void BM_DecodeVexel_A4Page_Threads(benchmark::State& state) {
     }
     omp_set_num_threads(defaultThreads);
     state.counters["threads"] = state.range(0) == 0 ? defaultThreads : state.range(0);
+    state.counters["processors"] = static_cast<double>(sysconf(_SC_NPROCESSORS_ONLN));
+    state.counters["load1"] = MachineLoad();
 }
 
 void BM_ZXing_ReadBarcodes_A4Page(benchmark::State& state) {
@@ -236,12 +250,18 @@ vexel::platform::Bitmap CutToTag(bool& found) {
     return picture;
 }
 
-// FindTagAndCrop: padding, conversion, the library's tag search and the cut.
+// The tag stage as DecodeVexel takes it (FindTagAndCut): the framed grey page, the library's tag
+// search and the cut, on a page made once.
 void BM_Stage_TagSearch(benchmark::State& state) {
+    const vexel::platform::Bitmap page = PageBitmap(TestPictures().stampPage);
     for (auto _ : state) {
-        bool found = false;
-        benchmark::DoNotOptimize(CutToTag(found));
-        if (!found) state.SkipWithError("no tag found");
+        vexel::platform::Bitmap cut;
+        int sampling = 0, left = 0, top = 0, right = 0, bottom = 0;
+        float angle = 0;
+        if (vexel::decoding::FindTagAndCut(0, page, cut, sampling, angle, left, top, right,
+                                           bottom) != 0)
+            state.SkipWithError("no tag found");
+        benchmark::DoNotOptimize(cut);
     }
 }
 

@@ -157,12 +157,26 @@ void PaddedGreyImage(const Bitmap& picture, int margin, GreyChannelMode mode, ui
     const int64_t paddedHeight = int64_t{picture.Height()} + 2 * int64_t{margin};
     detail::CheckPictureSize(paddedWidth, paddedHeight);
     const uint8_t frame = ConvertsPixels(mode) ? GreyValue(mode, kWhite) : unconverted;
-    grey.assign(static_cast<size_t>(paddedWidth * paddedHeight), frame);
-    if (ConvertsPixels(mode) && !picture.Empty()) {
-        const size_t stride = static_cast<size_t>(paddedWidth);
-        ConvertRows(picture, mode, grey.data() + static_cast<size_t>(margin) * (stride + 1),
-                    stride);
+    const size_t count = static_cast<size_t>(paddedWidth * paddedHeight);
+    if (!ConvertsPixels(mode) || picture.Empty()) {
+        grey.assign(count, frame);
+        return;
     }
+    // The picture's rows overwrite everything but the frame, so only the frame is filled.
+    grey.resize(count);
+    const size_t stride = static_cast<size_t>(paddedWidth);
+    const size_t side = static_cast<size_t>(margin);
+    const size_t rows = static_cast<size_t>(picture.Height());
+    const size_t width = static_cast<size_t>(picture.Width());
+    uint8_t* const bytes = grey.data();
+    std::fill_n(bytes, side * stride, frame);
+    for (size_t y = 0; y < rows; ++y) {
+        uint8_t* const row = bytes + (side + y) * stride;
+        std::fill_n(row, side, frame);
+        std::fill_n(row + side + width, side, frame);
+    }
+    std::fill_n(bytes + (side + rows) * stride, side * stride, frame);
+    ConvertRows(picture, mode, bytes + side * (stride + 1), stride);
 }
 
 }  // namespace vexel::platform
