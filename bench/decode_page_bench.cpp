@@ -1,11 +1,11 @@
 // One A4 page at 300 dpi (2480 x 3508, grey) with lines of text-like blocks and one printed
 // stamp (2 px per unit) carrying 1,500 payload bytes; the same page with a QR code of the same
-// bytes (from qrencode) where the stamp was. DecodeVexel reads the stamp page, zxing-cpp's
-// ReadBarcodes the QR page; the stages of the decode are timed on their own beside them: the
-// tag search, the marker search on the cut tag, the header stage, the body stage and the error
-// correction of the coded stream, clean and with byte errors. DecodeVexel also runs on one thread
-// and with the runtime's default thread count, on the machine as it is and while the benchmark
-// keeps every processor busy with a process of its own.
+// bytes (from qrencode) where the stamp was. DecodeVexel reads the stamp page (and the page of
+// the clutter alone), zxing-cpp's ReadBarcodes the QR page; the stages of the decode are timed on
+// their own beside them: the tag search, the marker search on the cut tag, the header stage, the
+// body stage and the error correction of the coded stream, clean and with byte errors. DecodeVexel
+// also runs on one thread and with the runtime's default thread count, on the machine as it is and
+// while the benchmark keeps every processor busy with a process of its own.
 #include <ZXing/ReadBarcode.h>
 #include <benchmark/benchmark.h>
 #include <omp.h>
@@ -53,6 +53,7 @@ struct Pictures {
     stampgen::EncodedStamp stamp;
     Page stampPage;  // clutter and the stamp
     Page qrPage;     // the same clutter and the QR code where the stamp was
+    Page emptyPage;  // the same clutter alone
 };
 
 void Run(const std::string& command) {
@@ -107,6 +108,7 @@ Pictures MakePictures() {
     std::fill(p.qrPage.pixels.begin(), p.qrPage.pixels.end(), 255);
     vexel::test::addTextClutter(page, 77, left - 40, top - 40, right + 40, bottom + 40);
     vexel::test::addTextClutter(p.qrPage, 77, left - 40, top - 40, right + 40, bottom + 40);
+    p.emptyPage = p.qrPage;
     for (int y = 0; y < qrSize; ++y)
         for (int x = 0; x < qrSize; ++x)
             if (qr[y / kQrPixelsPerModule][2 * (x / kQrPixelsPerModule)] == '#')
@@ -147,6 +149,20 @@ void BM_DecodeVexel_A4Page(benchmark::State& state) {
         const int r = vexel::decoding::DecodeVexel(customer, application, stream, picture);
         if (r == 0 || stream.Bytes != TestPictures().payload)
             state.SkipWithError("DecodeVexel did not read the payload");
+    }
+}
+
+// DecodeVexel on the page without a stamp, the common case of the automatic search: the tag
+// search finds nothing and the decode ends with "NoErr".
+void BM_DecodeVexel_A4PageWithoutStamp(benchmark::State& state) {
+    const vexel::platform::Bitmap picture = PageBitmap(TestPictures().emptyPage);
+    for (auto _ : state) {
+        uint16_t customer = 0;
+        uint8_t application = 0;
+        MemoryStream stream;
+        if (vexel::decoding::DecodeVexel(customer, application, stream, picture) != 0 ||
+            vexel::decoding::decoderState().LastError != "NoErr")
+            state.SkipWithError("DecodeVexel found a stamp on the empty page");
     }
 }
 
@@ -398,6 +414,7 @@ void BM_Stage_ErrorCorrection(benchmark::State& state) {
 }
 
 BENCHMARK(BM_DecodeVexel_A4Page)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DecodeVexel_A4PageWithoutStamp)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DecodeVexel_A4Page_Threads)
     ->ArgNames({"threads", "busy"})
     ->Args({0, 0})
