@@ -53,7 +53,7 @@ int AdjustGray(uint8_t Mode, platform::Bitmap& Picture, matrix_byte& Grey);
 struct MarkerSearchMemo {
     bool valid = false;
     uint8_t mode = 0;
-    std::vector<uint8_t> image;  // rows x columns
+    std::vector<uint8_t> image;  // the symbol image, rows x columns from its start
     int rows = 0;
     int columns = 0;
     IntPoint tl, tr, br, bl;
