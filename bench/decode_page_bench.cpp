@@ -5,7 +5,8 @@
 // their own beside them: the tag search, the marker search on the cut tag, the header stage, the
 // body stage and the error correction of the coded stream, clean and with byte errors. DecodeVexel
 // also runs on one thread and with the runtime's default thread count, on the machine as it is and
-// while the benchmark keeps every processor busy with a process of its own.
+// while the benchmark keeps every processor busy with a process of its own, each count on its own
+// and both in turns.
 #include <ZXing/ReadBarcode.h>
 #include <benchmark/benchmark.h>
 #include <omp.h>
@@ -14,6 +15,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -235,6 +237,53 @@ void BM_DecodeVexel_A4Page_Threads(benchmark::State& state) {
     state.counters["load1"] = MachineLoad();
 }
 
+double Median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// The default thread count and one thread taken in turns, decode after decode, so that both see
+// the same moments of a shared machine's load (and, when state.range(0) is 1, of the background
+// load), each first every other time: the counters give each one's median in milliseconds and
+// their ratio.
+void BM_DecodeVexel_A4Page_ThreadsInTurn(benchmark::State& state) {
+    const vexel::platform::Bitmap picture = PageBitmap(TestPictures().stampPage);
+    const int defaultThreads = DefaultThreads();
+    std::vector<double> byDefault, byOne;
+    {
+        std::optional<BackgroundLoad> load;
+        if (state.range(0) == 1) load.emplace();
+        bool defaultFirst = true;
+        for (auto _ : state) {
+            // Each goes first every other time, so neither gains from the order.
+            const int order[2] = {defaultFirst ? defaultThreads : 1,
+                                  defaultFirst ? 1 : defaultThreads};
+            defaultFirst = !defaultFirst;
+            for (const int threads : order) {
+                omp_set_num_threads(threads);
+                uint16_t customer = 0;
+                uint8_t application = 0;
+                MemoryStream stream;
+                const auto start = std::chrono::steady_clock::now();
+                const int r = vexel::decoding::DecodeVexel(customer, application, stream, picture);
+                const std::chrono::duration<double, std::milli> took =
+                    std::chrono::steady_clock::now() - start;
+                (threads == 1 ? byOne : byDefault).push_back(took.count());
+                if (r == 0 || stream.Bytes != TestPictures().payload)
+                    state.SkipWithError("DecodeVexel did not read the payload");
+            }
+        }
+    }
+    omp_set_num_threads(defaultThreads);
+    state.counters["default_ms"] = Median(byDefault);
+    state.counters["one_thread_ms"] = Median(byOne);
+    state.counters["one_over_default"] = Median(byOne) / std::max(1e-9, Median(byDefault));
+    state.counters["threads"] = defaultThreads;
+    state.counters["load1"] = MachineLoad();
+}
+
 void BM_ZXing_ReadBarcodes_A4Page(benchmark::State& state) {
     const Page& page = TestPictures().qrPage;
     const std::string expected(TestPictures().payload.begin(), TestPictures().payload.end());
@@ -421,6 +470,12 @@ BENCHMARK(BM_DecodeVexel_A4Page_Threads)
     ->Args({1, 0})
     ->Args({0, 1})
     ->Args({1, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_DecodeVexel_A4Page_ThreadsInTurn)
+    ->ArgNames({"busy"})
+    ->Arg(0)
+    ->Arg(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_ZXing_ReadBarcodes_A4Page)->Unit(benchmark::kMillisecond)->UseRealTime();
