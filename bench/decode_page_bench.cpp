@@ -258,11 +258,8 @@ void BM_DecodeVexel_A4Page_ThreadsInTurn(benchmark::State& state) {
         bool defaultFirst = true;
         for (auto _ : state) {
             // Each goes first every other time, so neither gains from the order.
-            const int order[2] = {defaultFirst ? defaultThreads : 1,
-                                  defaultFirst ? 1 : defaultThreads};
-            defaultFirst = !defaultFirst;
-            for (const int threads : order) {
-                omp_set_num_threads(threads);
+            for (const bool byDefaultCount : {defaultFirst, !defaultFirst}) {
+                omp_set_num_threads(byDefaultCount ? defaultThreads : 1);
                 uint16_t customer = 0;
                 uint8_t application = 0;
                 MemoryStream stream;
@@ -270,10 +267,11 @@ void BM_DecodeVexel_A4Page_ThreadsInTurn(benchmark::State& state) {
                 const int r = vexel::decoding::DecodeVexel(customer, application, stream, picture);
                 const std::chrono::duration<double, std::milli> took =
                     std::chrono::steady_clock::now() - start;
-                (threads == 1 ? byOne : byDefault).push_back(took.count());
+                (byDefaultCount ? byDefault : byOne).push_back(took.count());
                 if (r == 0 || stream.Bytes != TestPictures().payload)
                     state.SkipWithError("DecodeVexel did not read the payload");
             }
+            defaultFirst = !defaultFirst;
         }
     }
     omp_set_num_threads(defaultThreads);
