@@ -332,9 +332,27 @@ struct PeakSearch {
     bool useProxy = false;
     double nccRootSt = 0;  // the cross term a window needs, per unit of sqrt(sw)
     float keepFactor = 0;
+    int frame = 0;  // the template's frame of one level (SpanFilter::frame)
+    float frameShare = 0;
 
     const TemplateTerms& filter() const { return useProxy ? proxy->terms : terms; }
 };
+
+// The thickest frame of the w x w window around a centre square on which the template is one
+// level, 0 when there is none.
+int frameOfOneLevel(const uint8_t* tmpl, int n, int w) {
+    for (int frame = w / 2 - 1; frame > 0; --frame) {
+        bool one = true;
+        for (int i = 0; i < w && one; ++i) {
+            for (int j = 0; j < w && one; ++j) {
+                const bool inside = i >= frame && i < w - frame && j >= frame && j < w - frame;
+                one = inside || tmpl[i * n + j] == tmpl[0];
+            }
+        }
+        if (one) return frame;
+    }
+    return 0;
+}
 
 PeakSearch peakSearch(const uint8_t* tmpl, int n, int minLevel) {
     PeakSearch search;
@@ -351,6 +369,14 @@ PeakSearch peakSearch(const uint8_t* tmpl, int n, int minLevel) {
     search.useProxy = search.proxy && proxyFloor > 0;
     search.keepFactor = static_cast<float>(search.useProxy ? proxyFloor * proxyFloor
                                                            : ncc * ncc * search.terms.constants.st);
+    // The cross term over the window is at most sqrt(st * (sw - frame spread)), the frame's
+    // template level being constant; a level above 146 needs the spread below (1 - ncc^2) * sw.
+    // ncc keeps its margin, so the single-precision test leaves out no window that reaches the
+    // level.
+    if (ncc > 0.1) {
+        search.frame = frameOfOneLevel(tmpl, n, search.terms.w);
+        search.frameShare = static_cast<float>(1 - ncc * ncc);
+    }
     return search;
 }
 
@@ -403,7 +429,12 @@ std::optional<SpanFilter> spanFilter(const TemplateTerms& terms, float keepFacto
 // The filter of the shared pass for a search: the stand-in when there is one, else the template
 // itself when it has few levels.
 std::optional<SpanFilter> sharedFilter(const PeakSearch& search) {
-    return spanFilter(search.filter(), search.keepFactor);
+    std::optional<SpanFilter> filter = spanFilter(search.filter(), search.keepFactor);
+    if (filter) {
+        filter->frame = search.frame;
+        filter->frameShare = search.frameShare;
+    }
+    return filter;
 }
 
 // The peaks of one template on its own.

@@ -413,6 +413,64 @@ __attribute__((target("avx2"))) void replaceRowSums16Avx2(const uint16_t* prefix
     }
 }
 
+__attribute__((target("avx2"))) void rowSums16Avx2(const uint16_t* prefix,
+                                                   const uint32_t* prefixSquares, int width,
+                                                   uint16_t* rowSums, uint32_t* rowSquares,
+                                                   int count) {
+    for (int c = 0; c < count; c += 16) {
+        _mm256_storeu_si256(
+            reinterpret_cast<__m256i*>(rowSums + c),
+            _mm256_sub_epi16(load16Avx2(prefix + c + width), load16Avx2(prefix + c)));
+        for (int h = 0; h < 16; h += 8) {
+            storeAvx2(rowSquares + c + h, _mm256_sub_epi32(loadAvx2(prefixSquares + c + h + width),
+                                                           loadAvx2(prefixSquares + c + h)));
+        }
+    }
+}
+
+__attribute__((target("avx2"))) void moveRowSumsAvx2(const uint16_t* entering,
+                                                     const uint32_t* enteringSquares,
+                                                     const uint16_t* leaving,
+                                                     const uint32_t* leavingSquares, uint32_t* sum,
+                                                     uint32_t* squares, int count) {
+    for (int c = 0; c < count; c += 16) {
+        const __m256i in = load16Avx2(entering + c);
+        const __m256i out = leaving ? load16Avx2(leaving + c) : _mm256_setzero_si256();
+        const __m256i lowChange =
+            _mm256_sub_epi32(_mm256_cvtepu16_epi32(_mm256_castsi256_si128(in)),
+                             _mm256_cvtepu16_epi32(_mm256_castsi256_si128(out)));
+        const __m256i highChange =
+            _mm256_sub_epi32(_mm256_cvtepu16_epi32(_mm256_extracti128_si256(in, 1)),
+                             _mm256_cvtepu16_epi32(_mm256_extracti128_si256(out, 1)));
+        storeAvx2(sum + c, _mm256_add_epi32(loadAvx2(sum + c), lowChange));
+        storeAvx2(sum + c + 8, _mm256_add_epi32(loadAvx2(sum + c + 8), highChange));
+        for (int h = 0; h < 16; h += 8) {
+            const __m256i q = loadAvx2(enteringSquares + c + h);
+            const __m256i oldQ =
+                leavingSquares ? loadAvx2(leavingSquares + c + h) : _mm256_setzero_si256();
+            storeAvx2(squares + c + h,
+                      _mm256_add_epi32(loadAvx2(squares + c + h), _mm256_sub_epi32(q, oldQ)));
+        }
+    }
+}
+
+// The windows among eight that the frame test leaves out or that are of one level, as a mask.
+__attribute__((target("avx2"))) inline __m256i deadLanes(const uint32_t* sum,
+                                                         const uint32_t* squares, __m256i deviation,
+                                                         const FrameSums& frame, int c) {
+    const __m256i frameSum = _mm256_sub_epi32(loadAvx2(sum + c), loadAvx2(frame.sum + c));
+    const __m256i frameSquares =
+        _mm256_sub_epi32(loadAvx2(squares + c), loadAvx2(frame.squares + c));
+    const __m256i spread = _mm256_sub_epi32(
+        _mm256_mullo_epi32(_mm256_set1_epi32(static_cast<int32_t>(frame.pixels)), frameSquares),
+        _mm256_mullo_epi32(frameSum, frameSum));
+    const __m256 out = _mm256_cmp_ps(
+        _mm256_cvtepi32_ps(spread),
+        _mm256_mul_ps(_mm256_set1_ps(frame.limit), _mm256_cvtepi32_ps(deviation)), _CMP_GT_OQ);
+    return _mm256_or_si256(_mm256_castps_si256(out),
+                           _mm256_cmpeq_epi32(deviation, _mm256_setzero_si256()));
+}
+
 // The window mean and deviation of eight windows, as vectorCross and vectorDeviation.
 struct VectorWindow {
     __m256i sum, mean, deviation;
@@ -656,7 +714,8 @@ __attribute__((target("avx2"))) void levelDispatch(const SpanFilterRow& filter, 
 __attribute__((target("avx2"))) void spanRowWindowsAvx2(const uint32_t* sum,
                                                         const uint32_t* squares, int count,
                                                         const WindowConstants& k,
-                                                        SpanRowScratch* scratch) {
+                                                        SpanRowScratch* scratch,
+                                                        const FrameSums* frame) {
     const VectorConstants v = vectorConstants(k);
     const int blocks = (count + kSpanLanes - 1) / kSpanLanes;
     scratch->mean.resize(static_cast<size_t>(blocks) * kSpanLanes);
@@ -667,8 +726,15 @@ __attribute__((target("avx2"))) void spanRowWindowsAvx2(const uint32_t* sum,
         const int c = b * kSpanLanes;
         const VectorWindow low = vectorWindow(sum + c, squares + c, v);
         const VectorWindow high = vectorWindow(sum + c + 8, squares + c + 8, v);
-        const __m256i spread = _mm256_or_si256(low.deviation, high.deviation);
-        if (_mm256_testz_si256(spread, spread)) continue;
+        if (frame) {
+            const __m256i dead =
+                _mm256_and_si256(deadLanes(sum, squares, low.deviation, *frame, c),
+                                 deadLanes(sum, squares, high.deviation, *frame, c + 8));
+            if (_mm256_testc_si256(dead, _mm256_set1_epi32(-1))) continue;
+        } else {
+            const __m256i spread = _mm256_or_si256(low.deviation, high.deviation);
+            if (_mm256_testz_si256(spread, spread)) continue;
+        }
         scratch->blocks.push_back(b);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(scratch->mean.data() + c),
                             packInOrder(low.mean, high.mean));
@@ -689,8 +755,9 @@ __attribute__((target("avx2"))) void spanRowWindowsAvx2(const uint32_t* sum,
 __attribute__((target("avx2"))) void spanRowHitsAvx2(const uint32_t* sum, const uint32_t* squares,
                                                      int count, const SpanFilterRow* filters,
                                                      int filterCount, int x0, int y,
-                                                     SpanRowScratch* scratch) {
-    spanRowWindowsAvx2(sum, squares, count, filters[0].constants, scratch);
+                                                     SpanRowScratch* scratch,
+                                                     const FrameSums* frame) {
+    spanRowWindowsAvx2(sum, squares, count, filters[0].constants, scratch, frame);
     if (scratch->blocks.empty()) return;
     for (int f = 0; f < filterCount; ++f) {
         const SpanFilterRow& filter = filters[f];
@@ -925,14 +992,54 @@ void replaceRowSums16(const uint16_t* prefix, const uint32_t* prefixSquares, int
     }
 }
 
-void spanRowHits(const uint32_t* sum, const uint32_t* squares, int count,
-                 const SpanFilterRow* filters, int filterCount, int x0, int y,
-                 SpanRowScratch* scratch) {
-    if (filterCount <= 0) return;
+bool frameTestHolds(uint32_t pixels) {
+    // The spread pixels * sum p^2 - (sum p)^2 is at most pixels^2 * 127.5^2.
+    return pixels > 0 && uint64_t{pixels} * pixels * 16257 < (uint64_t{1} << 31);
+}
+
+// Whether the frame test leaves out window c.
+static bool frameLeavesOut(const uint32_t* sum, const uint32_t* squares, int32_t deviation,
+                           const FrameSums& frame, int c) {
+    const uint32_t frameSum = sum[c] - frame.sum[c];
+    const uint32_t frameSquares = squares[c] - frame.squares[c];
+    const auto spread = static_cast<int32_t>(frame.pixels * frameSquares - frameSum * frameSum);
+    return static_cast<float>(spread) > frame.limit * static_cast<float>(deviation);
+}
+
+void rowSums16(const uint16_t* prefix, const uint32_t* prefixSquares, int width, uint16_t* rowSums,
+               uint32_t* rowSquares, int count) {
+    if (vectorLoops())
+        return rowSums16Avx2(prefix, prefixSquares, width, rowSums, rowSquares, count);
+    for (int c = 0; c < count; ++c) {
+        rowSums[c] = static_cast<uint16_t>(prefix[c + width] - prefix[c]);
+        rowSquares[c] = prefixSquares[c + width] - prefixSquares[c];
+    }
+}
+
+void moveRowSums(const uint16_t* entering, const uint32_t* enteringSquares, const uint16_t* leaving,
+                 const uint32_t* leavingSquares, uint32_t* sum, uint32_t* squares, int count) {
     if (vectorLoops()) {
-        return spanRowHitsAvx2(sum, squares, count, filters, filterCount, x0, y, scratch);
+        return moveRowSumsAvx2(entering, enteringSquares, leaving, leavingSquares, sum, squares,
+                               count);
     }
     for (int c = 0; c < count; ++c) {
+        sum[c] += static_cast<uint32_t>(entering[c]) - (leaving ? leaving[c] : 0u);
+        squares[c] += enteringSquares[c] - (leavingSquares ? leavingSquares[c] : 0u);
+    }
+}
+
+void spanRowHits(const uint32_t* sum, const uint32_t* squares, int count,
+                 const SpanFilterRow* filters, int filterCount, int x0, int y,
+                 SpanRowScratch* scratch, const FrameSums* frame) {
+    if (filterCount <= 0) return;
+    if (vectorLoops()) {
+        return spanRowHitsAvx2(sum, squares, count, filters, filterCount, x0, y, scratch, frame);
+    }
+    for (int c = 0; c < count; ++c) {
+        if (frame) {
+            const WindowSums w = plainWindow(sum, squares, filters[0], c);
+            if (frameLeavesOut(sum, squares, w.deviation, *frame, c)) continue;
+        }
         for (int f = 0; f < filterCount; ++f) {
             const WindowSums w = plainWindow(sum, squares, filters[f], c);
             const float x = static_cast<float>(w.cross);

@@ -132,13 +132,41 @@ struct SpanRowScratch {
     std::vector<int> blocks;                // the blocks with windows of more than one level
 };
 
+// The sums of a square inside each window, for the test of templates that are one level on the
+// frame around it: sum and squares per window column (readable as the window sums), pixels the
+// frame's pixel count, limit the share of the window deviation the frame may hold times pixels.
+// A window whose frame holds more, pixels * (frame squares) - (frame sum)^2 > limit * deviation
+// in single precision, cannot reach the templates' level and is left out.
+struct FrameSums {
+    const uint32_t* sum;
+    const uint32_t* squares;
+    uint32_t pixels;
+    float limit;
+};
+
+// Whether the frame test of spanRowHits is exact for a frame of that many pixels: its integer
+// part, pixels * (frame squares) - (frame sum)^2, stays below 2^31.
+bool frameTestHolds(uint32_t pixels);
+
+// rowSums[c] = (prefix[c + width] - prefix[c]) modulo 2^16 and rowSquares[c] the same for the
+// squares, c < count, a multiple of 16.
+void rowSums16(const uint16_t* prefix, const uint32_t* prefixSquares, int width, uint16_t* rowSums,
+               uint32_t* rowSquares, int count);
+
+// sum[c] += entering[c] - leaving[c] and squares[c] the same, c < count, a multiple of 16; no
+// leaving row when leaving is null.
+void moveRowSums(const uint16_t* entering, const uint32_t* enteringSquares, const uint16_t* leaving,
+                 const uint32_t* leavingSquares, uint32_t* sum, uint32_t* squares, int count);
+
 // For the windows c < count of one window row (x0 + c, y) with pixel sums sum and square sums
 // squares (readable up to count rounded up to 16): appends to each filter's hits the windows
 // that rowCandidates keeps, in order. The filters share area, windowArea and divisionMagic, and
 // their sums under each level stay below 2^16.
+// With a frame, the windows its test leaves out may be left out (all of them on the plain
+// loops, blocks of 16 where each is left out on the vector loops).
 void spanRowHits(const uint32_t* sum, const uint32_t* squares, int count,
                  const SpanFilterRow* filters, int filterCount, int x0, int y,
-                 SpanRowScratch* scratch);
+                 SpanRowScratch* scratch, const FrameSums* frame = nullptr);
 
 // Whether the vector loops are in use.
 bool vectorLoopsInUse();

@@ -37,7 +37,27 @@ struct Group {
     int w = 0;
     uint32_t area = 0;
     std::vector<int> filters;
+    int frame = 0;  // the frame every filter of the group has, 0 for none
+    float frameShare = 0;
 };
+
+// The frame test pays for its sums only when the frame is most of the window.
+void chooseFrame(Group& group, const std::vector<SpanFilter>& filters) {
+    int frame = group.w;
+    float share = 0;
+    for (int f : group.filters) {
+        frame = std::min(frame, filters[f].frame);
+        share = std::max(share, filters[f].frameShare);
+    }
+    const int inner = group.w - 2 * frame;
+    const auto pixels = static_cast<uint32_t>(group.w * group.w - inner * inner);
+    if (frame <= 0 || inner <= 0 || 2 * pixels < static_cast<uint32_t>(group.w * group.w) ||
+        !kernels::frameTestHolds(pixels) || share <= 0 || share >= 1) {
+        return;
+    }
+    group.frame = frame;
+    group.frameShare = share;
+}
 
 struct Plan {
     std::vector<std::vector<Span>> patterns;  // the first run of each begins at column 0
@@ -83,6 +103,7 @@ Plan makePlan(const std::vector<SpanFilter>& filters) {
             group->filters.push_back(static_cast<int>(f));
         }
     }
+    for (Group& group : plan.groups) chooseFrame(group, filters);
     return plan;
 }
 
@@ -94,6 +115,12 @@ struct GroupSums {
     std::vector<uint16_t> rowSums;
     std::vector<uint32_t> rowSquares;
     std::vector<uint32_t> sum, squares;
+    // With a frame: the row sums of the centre square's columns, a ring of its side and frame
+    // rows and one more, and its window sums, which run frame rows behind the window's.
+    int innerSide = 0, innerRows = 0;
+    std::vector<uint16_t> innerRowSums;
+    std::vector<uint32_t> innerRowSquares;
+    std::vector<uint32_t> innerSum, innerSquares;
 };
 
 void searchTile(const Plan& plan, const std::vector<SpanFilter>& filters, const uint8_t* image,
@@ -129,6 +156,14 @@ void searchTile(const Plan& plan, const std::vector<SpanFilter>& filters, const 
         s.rowSquares.assign(columns * w, 0);
         s.sum.assign(columns, 0);
         s.squares.assign(columns, 0);
+        if (plan.groups[g].frame > 0) {
+            s.innerSide = w - 2 * plan.groups[g].frame;
+            s.innerRows = s.innerSide + plan.groups[g].frame + 1;
+            s.innerRowSums.assign(columns * s.innerRows, 0);
+            s.innerRowSquares.assign(columns * s.innerRows, 0);
+            s.innerSum.assign(columns, 0);
+            s.innerSquares.assign(columns, 0);
+        }
         imageRowEnd = std::max(imageRowEnd, s.rowEnd + w - 1);
     }
 
@@ -183,6 +218,26 @@ void searchTile(const Plan& plan, const std::vector<SpanFilter>& filters, const 
             kernels::replaceRowSums16(prefix.data(), prefixSquares.data(), w,
                                       s.rowSums.data() + slot, s.rowSquares.data() + slot,
                                       s.sum.data(), s.squares.data(), static_cast<int>(columns));
+            const int frame = plan.groups[g].frame;
+            if (frame > 0) {
+                auto innerSlot = [&](int row) {
+                    return static_cast<size_t>((row - tile.r0) % s.innerRows) * columns;
+                };
+                kernels::rowSums16(prefix.data() + frame, prefixSquares.data() + frame, s.innerSide,
+                                   s.innerRowSums.data() + innerSlot(y),
+                                   s.innerRowSquares.data() + innerSlot(y),
+                                   static_cast<int>(columns));
+                const int entering = y - frame, leaving = entering - s.innerSide;
+                if (entering >= tile.r0) {
+                    const bool leaves = leaving >= tile.r0;
+                    kernels::moveRowSums(
+                        s.innerRowSums.data() + innerSlot(entering),
+                        s.innerRowSquares.data() + innerSlot(entering),
+                        leaves ? s.innerRowSums.data() + innerSlot(leaving) : nullptr,
+                        leaves ? s.innerRowSquares.data() + innerSlot(leaving) : nullptr,
+                        s.innerSum.data(), s.innerSquares.data(), static_cast<int>(columns));
+                }
+            }
             const int r = y - w + 1;
             if (r < tile.r0) continue;
             filterRows.clear();
@@ -196,8 +251,15 @@ void searchTile(const Plan& plan, const std::vector<SpanFilter>& filters, const 
                                       static_cast<int>(levelRows[f].size()), filter.constants,
                                       filter.keepFactor, &(*hits)[f]});
             }
+            kernels::FrameSums frameSums{};
+            if (frame > 0) {
+                const auto pixels = static_cast<uint32_t>(w * w - s.innerSide * s.innerSide);
+                frameSums = {s.innerSum.data(), s.innerSquares.data(), pixels,
+                             plan.groups[g].frameShare * static_cast<float>(pixels)};
+            }
             kernels::spanRowHits(s.sum.data(), s.squares.data(), s.count, filterRows.data(),
-                                 static_cast<int>(filterRows.size()), tile.c0, r, &scratch);
+                                 static_cast<int>(filterRows.size()), tile.c0, r, &scratch,
+                                 frame > 0 ? &frameSums : nullptr);
         }
     }
 }

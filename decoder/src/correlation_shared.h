@@ -27,6 +27,12 @@ struct SpanFilter {
     std::vector<SpanLevel> levels;
     kernels::WindowConstants constants{};
     float keepFactor = 0;
+    // When the full template is one level on the frame of this many pixels around its window's
+    // centre square, and its windows need a correlation of at least sqrt(1 - frameShare): a
+    // window whose frame holds more than frameShare of its deviation about its own mean cannot
+    // reach that, whatever the centre holds. 0: no such frame.
+    int frame = 0;
+    float frameShare = 0;
 };
 
 // Whether the shared pass takes the filter.

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "correlation_kernels.h"
@@ -246,6 +247,38 @@ Bytes drawnTemplate(int n, Level level) {
     for (int i = 0; i < n; ++i)
         for (int j = 0; j < n; ++j) t[i * n + j] = static_cast<uint8_t>(level(i, j));
     return t;
+}
+
+TEST_P(CorrelationMatchesReference, PeaksOfTemplatesOfOneLevelAroundTheCentre) {
+    // Windows are left out by how much of their deviation lies in the frame the template holds
+    // at one level. Copies of such templates with a balanced pattern on the frame put that share
+    // where it alone decides the score, in small steps across every level tried.
+    const Bytes cross = drawnTemplate(20, [](int i, int j) {
+        const bool centre = i >= 5 && i < 15 && j >= 5 && j < 15;
+        return centre && (i == 9 || i == 10 || j == 9 || j == 10) ? 0 : 255;
+    });
+    const int rows = 150, cols = 700;
+    for (const auto& [name, tmpl] :
+         {std::pair<std::string, Bytes>{"grey ring", vexel::tagRingTemplate(4)},
+          {"cross", cross}}) {
+        Bytes image(rows * cols, 250);
+        for (int copy = 0; copy < 60; ++copy) {
+            const int y = 4 + (copy % 5) * 29, x = 6 + (copy / 5) * 57;
+            const int swing = 2 * copy;
+            for (int i = 0; i < 20; ++i) {
+                for (int j = 0; j < 20; ++j) {
+                    const bool frame = i < 5 || i >= 15 || j < 5 || j >= 15;
+                    const int sign = frame ? ((i + j) % 2 == 0 ? 1 : -1) : 0;
+                    image[(y + i) * cols + x + j] = static_cast<uint8_t>(
+                        std::clamp(40 + tmpl[i * 20 + j] * 150 / 255 + sign * swing, 0, 255));
+                }
+            }
+        }
+        const Bytes full = referenceCorrelation(tmpl, image, rows, cols, 20);
+        for (int minLevel : {236, 245, 200, 160}) {
+            expectPeaksAsReference(tmpl, image, rows, cols, 20, full, minLevel, name);
+        }
+    }
 }
 
 TEST_P(CorrelationMatchesReference, TemplatesTogetherAsEachAlone) {
