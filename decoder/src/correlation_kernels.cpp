@@ -385,11 +385,10 @@ __attribute__((target("avx2"))) void spanSums16Avx2(const uint16_t* prefix, cons
     }
 }
 
-__attribute__((target("avx2"))) void replaceRowSums16Avx2(const uint16_t* prefix,
-                                                          const uint32_t* prefixSquares, int width,
-                                                          uint16_t* pixelSums, uint32_t* squareSums,
-                                                          uint32_t* sum, uint32_t* squares,
-                                                          int count) {
+__attribute__((target("avx2"))) void replaceRowSums16Avx2(
+    const uint16_t* prefix, const uint32_t* prefixSquares, int width, uint16_t* pixelSums,
+    uint32_t* squareSums, const uint32_t* sumBefore, const uint32_t* squaresBefore, uint32_t* sum,
+    uint32_t* squares, int count) {
     for (int c = 0; c < count; c += 16) {
         const __m256i s = _mm256_sub_epi16(load16Avx2(prefix + c + width), load16Avx2(prefix + c));
         const __m256i old = load16Avx2(pixelSums + c);
@@ -400,15 +399,15 @@ __attribute__((target("avx2"))) void replaceRowSums16Avx2(const uint16_t* prefix
         const __m256i highChange =
             _mm256_sub_epi32(_mm256_cvtepu16_epi32(_mm256_extracti128_si256(s, 1)),
                              _mm256_cvtepu16_epi32(_mm256_extracti128_si256(old, 1)));
-        storeAvx2(sum + c, _mm256_add_epi32(loadAvx2(sum + c), lowChange));
-        storeAvx2(sum + c + 8, _mm256_add_epi32(loadAvx2(sum + c + 8), highChange));
+        storeAvx2(sum + c, _mm256_add_epi32(loadAvx2(sumBefore + c), lowChange));
+        storeAvx2(sum + c + 8, _mm256_add_epi32(loadAvx2(sumBefore + c + 8), highChange));
         for (int h = 0; h < 16; h += 8) {
             const __m256i q = _mm256_sub_epi32(loadAvx2(prefixSquares + c + h + width),
                                                loadAvx2(prefixSquares + c + h));
             const __m256i oldQ = loadAvx2(squareSums + c + h);
             storeAvx2(squareSums + c + h, q);
             storeAvx2(squares + c + h,
-                      _mm256_add_epi32(loadAvx2(squares + c + h), _mm256_sub_epi32(q, oldQ)));
+                      _mm256_add_epi32(loadAvx2(squaresBefore + c + h), _mm256_sub_epi32(q, oldQ)));
         }
     }
 }
@@ -976,17 +975,17 @@ void spanSums16(const uint16_t* prefix, const Span* spans, int spanCount, uint16
 }
 
 void replaceRowSums16(const uint16_t* prefix, const uint32_t* prefixSquares, int width,
-                      uint16_t* pixelSums, uint32_t* squareSums, uint32_t* sum, uint32_t* squares,
-                      int count) {
+                      uint16_t* pixelSums, uint32_t* squareSums, const uint32_t* sumBefore,
+                      const uint32_t* squaresBefore, uint32_t* sum, uint32_t* squares, int count) {
     if (vectorLoops()) {
-        return replaceRowSums16Avx2(prefix, prefixSquares, width, pixelSums, squareSums, sum,
-                                    squares, count);
+        return replaceRowSums16Avx2(prefix, prefixSquares, width, pixelSums, squareSums, sumBefore,
+                                    squaresBefore, sum, squares, count);
     }
     for (int c = 0; c < count; ++c) {
         const auto s = static_cast<uint16_t>(prefix[c + width] - prefix[c]);
         const uint32_t q = prefixSquares[c + width] - prefixSquares[c];
-        sum[c] += static_cast<uint32_t>(s) - pixelSums[c];
-        squares[c] += q - squareSums[c];
+        sum[c] = sumBefore[c] + static_cast<uint32_t>(s) - pixelSums[c];
+        squares[c] = squaresBefore[c] + q - squareSums[c];
         pixelSums[c] = s;
         squareSums[c] = q;
     }

@@ -88,10 +88,11 @@ struct Span {
 void spanSums16(const uint16_t* prefix, const Span* spans, int spanCount, uint16_t* out, int count);
 
 // replaceRowSums over a 16-bit pixel prefix, the row pixel sums kept in 16 bits; count a
-// multiple of 16.
+// multiple of 16. The window sums before the change are read from sumBefore and squaresBefore,
+// which may be sum and squares themselves.
 void replaceRowSums16(const uint16_t* prefix, const uint32_t* prefixSquares, int width,
-                      uint16_t* pixelSums, uint32_t* squareSums, uint32_t* sum, uint32_t* squares,
-                      int count);
+                      uint16_t* pixelSums, uint32_t* squareSums, const uint32_t* sumBefore,
+                      const uint32_t* squaresBefore, uint32_t* sum, uint32_t* squares, int count);
 
 struct Hit {
     int x;  // window column

@@ -39,6 +39,10 @@ struct Group {
     std::vector<int> filters;
     int frame = 0;  // the frame every filter of the group has, 0 for none
     float frameShare = 0;
+    // The group whose windows are the centre squares of this group's frames, -1 for none: its
+    // window sums serve the frame test, frame rows after they were formed.
+    int centreGroup = -1;
+    int sumRows = 1;  // the rows of window sums the group keeps, for the groups it serves
 };
 
 // The frame test pays for its sums only when the frame is most of the window.
@@ -104,6 +108,16 @@ Plan makePlan(const std::vector<SpanFilter>& filters) {
         }
     }
     for (Group& group : plan.groups) chooseFrame(group, filters);
+    for (Group& group : plan.groups) {
+        if (group.frame == 0) continue;
+        const int side = group.w - 2 * group.frame;
+        for (size_t h = 0; h < plan.groups.size(); ++h) {
+            if (plan.groups[h].w != side) continue;
+            group.centreGroup = static_cast<int>(h);
+            plan.groups[h].sumRows = std::max(plan.groups[h].sumRows, group.frame + 1);
+            break;
+        }
+    }
     return plan;
 }
 
@@ -112,9 +126,12 @@ Plan makePlan(const std::vector<SpanFilter>& filters) {
 struct GroupSums {
     int count = 0;   // window columns of the group in the tile
     int rowEnd = 0;  // one past its last window row in the tile
+    // The window sums are formed further, for the frames of the groups the group serves.
+    int sumEnd = 0;
+    size_t columns = 0;
     std::vector<uint16_t> rowSums;
     std::vector<uint32_t> rowSquares;
-    std::vector<uint32_t> sum, squares;
+    std::vector<uint32_t> sum, squares;  // a ring of sumRows rows of window sums
     // With a frame: the row sums of the centre square's columns, a ring of its side and frame
     // rows and one more, and its window sums, which run frame rows behind the window's.
     int innerSide = 0, innerRows = 0;
@@ -131,7 +148,8 @@ void searchTile(const Plan& plan, const std::vector<SpanFilter>& filters, const 
     const int width = std::min(tile.count + plan.wMax, cols - tile.c0);
     const int ringRows = plan.wMax;
 
-    std::vector<uint16_t> prefix(static_cast<size_t>(termColumns) + plan.wMax + kLanes, 0);
+    // The centre squares' sums are read up to a frame and a block further.
+    std::vector<uint16_t> prefix(static_cast<size_t>(termColumns) + 2 * plan.wMax + 2 * kLanes, 0);
     std::vector<uint32_t> prefixSquares(prefix.size(), 0);
     std::vector<uint16_t> terms(plan.patterns.size() * ringRows * static_cast<size_t>(termColumns),
                                 0);
@@ -151,12 +169,30 @@ void searchTile(const Plan& plan, const std::vector<SpanFilter>& filters, const 
             s.count = 0;
             continue;
         }
-        const size_t columns = roundUp(s.count);
+        s.sumEnd = s.rowEnd;
+        s.columns = roundUp(s.count);
+        imageRowEnd = std::max(imageRowEnd, s.rowEnd + w - 1);
+    }
+    // A group serving frames forms the sums of every centre square of their windows.
+    for (size_t g = 0; g < plan.groups.size(); ++g) {
+        const int h = plan.groups[g].centreGroup;
+        if (h < 0 || sums[g].count == 0) continue;
+        const int frame = plan.groups[g].frame;
+        sums[h].sumEnd = std::max(sums[h].sumEnd, sums[g].rowEnd + frame);
+        sums[h].columns =
+            std::max(sums[h].columns,
+                     static_cast<size_t>(roundUp(static_cast<int>(sums[g].columns) + frame)));
+    }
+    for (size_t g = 0; g < plan.groups.size(); ++g) {
+        const int w = plan.groups[g].w;
+        GroupSums& s = sums[g];
+        if (s.count == 0) continue;
+        const size_t columns = s.columns;
         s.rowSums.assign(columns * w, 0);
         s.rowSquares.assign(columns * w, 0);
-        s.sum.assign(columns, 0);
-        s.squares.assign(columns, 0);
-        if (plan.groups[g].frame > 0) {
+        s.sum.assign(columns * plan.groups[g].sumRows, 0);
+        s.squares.assign(columns * plan.groups[g].sumRows, 0);
+        if (plan.groups[g].frame > 0 && plan.groups[g].centreGroup < 0) {
             s.innerSide = w - 2 * plan.groups[g].frame;
             s.innerRows = s.innerSide + plan.groups[g].frame + 1;
             s.innerRowSums.assign(columns * s.innerRows, 0);
@@ -164,7 +200,6 @@ void searchTile(const Plan& plan, const std::vector<SpanFilter>& filters, const 
             s.innerSum.assign(columns, 0);
             s.innerSquares.assign(columns, 0);
         }
-        imageRowEnd = std::max(imageRowEnd, s.rowEnd + w - 1);
     }
 
     // The term rows of each filter's window rows, for each ring slot of the window's top row.
@@ -212,14 +247,22 @@ void searchTile(const Plan& plan, const std::vector<SpanFilter>& filters, const 
         for (size_t g = 0; g < plan.groups.size(); ++g) {
             GroupSums& s = sums[g];
             const int w = plan.groups[g].w;
-            if (s.count == 0 || y >= s.rowEnd + w - 1) continue;
-            const size_t columns = roundUp(s.count);
+            if (s.count == 0 || y >= s.sumEnd + w - 1) continue;
+            const size_t columns = s.columns;
             const size_t slot = static_cast<size_t>((y - tile.r0) % w) * columns;
-            kernels::replaceRowSums16(prefix.data(), prefixSquares.data(), w,
-                                      s.rowSums.data() + slot, s.rowSquares.data() + slot,
-                                      s.sum.data(), s.squares.data(), static_cast<int>(columns));
+            const int sumRows = plan.groups[g].sumRows;
+            auto sumSlot = [&](int row) {
+                return static_cast<size_t>((row - tile.r0 + sumRows) % sumRows) * columns;
+            };
+            uint32_t* sum = s.sum.data() + sumSlot(y);
+            uint32_t* squares = s.squares.data() + sumSlot(y);
+            kernels::replaceRowSums16(
+                prefix.data(), prefixSquares.data(), w, s.rowSums.data() + slot,
+                s.rowSquares.data() + slot, s.sum.data() + sumSlot(y - 1),
+                s.squares.data() + sumSlot(y - 1), sum, squares, static_cast<int>(columns));
             const int frame = plan.groups[g].frame;
-            if (frame > 0) {
+            const int centre = plan.groups[g].centreGroup;
+            if (frame > 0 && centre < 0) {
                 auto innerSlot = [&](int row) {
                     return static_cast<size_t>((row - tile.r0) % s.innerRows) * columns;
                 };
@@ -239,7 +282,7 @@ void searchTile(const Plan& plan, const std::vector<SpanFilter>& filters, const 
                 }
             }
             const int r = y - w + 1;
-            if (r < tile.r0) continue;
+            if (r < tile.r0 || r >= s.rowEnd) continue;
             filterRows.clear();
             for (int f : plan.groups[g].filters) {
                 const SpanFilter& filter = filters[f];
@@ -253,11 +296,22 @@ void searchTile(const Plan& plan, const std::vector<SpanFilter>& filters, const 
             }
             kernels::FrameSums frameSums{};
             if (frame > 0) {
-                const auto pixels = static_cast<uint32_t>(w * w - s.innerSide * s.innerSide);
-                frameSums = {s.innerSum.data(), s.innerSquares.data(), pixels,
-                             plan.groups[g].frameShare * static_cast<float>(pixels)};
+                const int side = w - 2 * frame;
+                const auto pixels = static_cast<uint32_t>(w * w - side * side);
+                const float limit = plan.groups[g].frameShare * static_cast<float>(pixels);
+                if (centre < 0) {
+                    frameSums = {s.innerSum.data(), s.innerSquares.data(), pixels, limit};
+                } else {
+                    // The centre squares of this row's windows: the serving group's windows
+                    // frame rows down and frame columns along, formed frame rows ago.
+                    const GroupSums& c = sums[centre];
+                    const int rows = plan.groups[centre].sumRows;
+                    const size_t at =
+                        static_cast<size_t>((y - frame - tile.r0) % rows) * c.columns + frame;
+                    frameSums = {c.sum.data() + at, c.squares.data() + at, pixels, limit};
+                }
             }
-            kernels::spanRowHits(s.sum.data(), s.squares.data(), s.count, filterRows.data(),
+            kernels::spanRowHits(sum, squares, s.count, filterRows.data(),
                                  static_cast<int>(filterRows.size()), tile.c0, r, &scratch,
                                  frame > 0 ? &frameSums : nullptr);
         }

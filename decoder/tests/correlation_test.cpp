@@ -275,8 +275,22 @@ TEST_P(CorrelationMatchesReference, PeaksOfTemplatesOfOneLevelAroundTheCentre) {
             }
         }
         const Bytes full = referenceCorrelation(tmpl, image, rows, cols, 20);
+        const Bytes ring = vexel::tagRingTemplate(2);
         for (int minLevel : {236, 245, 200, 160}) {
             expectPeaksAsReference(tmpl, image, rows, cols, 20, full, minLevel, name);
+            // Beside a template of the centre square's size, whose window sums serve the frames.
+            std::vector<vexel::ScorePeak> peaks, ringPeaks;
+            const vexel::PeakRequest requests[] = {{tmpl.data(), 20, &peaks},
+                                                   {ring.data(), 10, &ringPeaks}};
+            ASSERT_EQ(vexel::correlationPeaksMany(requests, 2, image.data(), rows, cols, minLevel),
+                      0);
+            std::vector<std::array<int, 3>> expected, got;
+            for (int r = 0; r < rows; ++r)
+                for (int c = 0; c < cols; ++c)
+                    if (full[r * cols + c] >= minLevel)
+                        expected.push_back({c, r, full[r * cols + c]});
+            for (const auto& p : peaks) got.push_back({p.x, p.y, p.level});
+            EXPECT_EQ(got, expected) << name << " with a ring, level " << minLevel;
         }
     }
 }
