@@ -1,6 +1,7 @@
 #include "histogram.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "parallel.h"
 
@@ -15,11 +16,38 @@ bool rectangleInside(int width, int height, int x0, int y0, int x1, int y1) {
 // Bytes counted by one iteration of the parallel loop.
 constexpr int64_t kCountChunk = 65536;
 
+constexpr int kRunBytes = 32;
+
+// Whether the kRunBytes bytes from p are all one level.
+bool oneLevel(const uint8_t* p) {
+    const uint64_t level = p[0] * uint64_t{0x0101010101010101};
+    uint64_t differ = 0;
+    for (int k = 0; k < kRunBytes; k += 8) {
+        uint64_t word;
+        std::memcpy(&word, p + k, sizeof word);
+        differ |= word ^ level;
+    }
+    return differ == 0;
+}
+
 // Adds the counts of n bytes to counts. Four sets of bins, summed at the end, let the counts of
-// neighbouring equal bytes go on without waiting for each other.
+// neighbouring equal bytes go on without waiting for each other; a stretch of bytes of one level,
+// as on the paper around print, is counted in one step.
 void countInto(const uint8_t* bytes, int64_t n, uint32_t* counts) {
     uint32_t part[4][256] = {};
     int64_t i = 0;
+    for (; i + kRunBytes <= n; i += kRunBytes) {
+        if (oneLevel(bytes + i)) {
+            part[0][bytes[i]] += kRunBytes;
+            continue;
+        }
+        for (int k = 0; k < kRunBytes; k += 4) {
+            ++part[0][bytes[i + k]];
+            ++part[1][bytes[i + k + 1]];
+            ++part[2][bytes[i + k + 2]];
+            ++part[3][bytes[i + k + 3]];
+        }
+    }
     for (; i + 4 <= n; i += 4) {
         ++part[0][bytes[i]];
         ++part[1][bytes[i + 1]];

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "image_test_support.h"
@@ -75,6 +76,24 @@ TEST(Histograms, CountsAreExactOnManyThreads) {
     EXPECT_EQ(serial, expected);
     EXPECT_EQ(parallel, expected);
     EXPECT_EQ(rectParallel, rectSerial);
+}
+
+TEST(Histograms, StretchesOfOneLevelAmongOthers) {
+    // Stretches of one level, long and short, at every offset, broken by single other bytes,
+    // up to the end of buffers of lengths that leave every remainder.
+    for (int length : {2, 31, 32, 33, 95, 1000, 65536 + 77}) {
+        Bytes image = randomBytes(length, length);
+        for (int start = 0; start < length; start += 97) {
+            const int end = std::min(length, start + 1 + start % 80);
+            for (int i = start; i < end; ++i) image[i] = static_cast<uint8_t>(start % 3 ? 255 : 0);
+            if (end - start > 40) image[start + 37] = 7;
+        }
+        Histogram h;
+        ASSERT_EQ(vexel::histogram256(image.data(), length, &h), 0);
+        Histogram expected{};
+        for (uint8_t v : image) ++expected[v];
+        EXPECT_EQ(h, expected) << length;
+    }
 }
 
 TEST(RectMean, HalfOpenRectangles) {
