@@ -64,6 +64,7 @@ class TMessaggio;
 class TOptions;
 class PdfPages;
 class ScannerListing;
+struct PrintRequest;
 
 class TFormMain : public QMainWindow, public shell::MainView {
     Q_OBJECT
@@ -329,7 +330,8 @@ class TFormMain : public QMainWindow, public shell::MainView {
     void ButtonSaveSignDocClick();
     void ButtonSaveEmbedClick();
     void CaptionedBox(shell::BoxIcon icon, const std::string& caption, const std::string& text);
-    bool RunPrintDialog(QPrinter& printer, int minPage, int maxPage);
+    // The print request of the window: its title, over it, with the test seam when set.
+    PrintRequest NewPrintRequest();
     void PrintBrowser();
     void PrintPdf();
     void PrintRichText();
