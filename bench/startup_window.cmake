@@ -3,6 +3,7 @@
 find_package(Qt6 REQUIRED COMPONENTS Widgets)
 add_executable(startup_window_child ${CMAKE_CURRENT_LIST_DIR}/startup_window_child.cpp)
 target_link_libraries(startup_window_child PRIVATE shell_ui)
+set_target_properties(startup_window_child PROPERTIES VEXEL_LIBRARY_MODULES ON)
 add_executable(minimal_window_peer ${CMAKE_CURRENT_LIST_DIR}/minimal_window_peer.cpp)
 target_link_libraries(minimal_window_peer PRIVATE Qt6::Widgets)
 add_executable(minimal_text_window_peer ${CMAKE_CURRENT_LIST_DIR}/minimal_text_window_peer.cpp)

@@ -91,13 +91,17 @@ void MinimalQtWindowWithText(benchmark::State& state) { Run(state, MINIMAL_TEXT_
 
 }  // namespace
 
-BENCHMARK(DecoderVexelWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
-BENCHMARK(DecoderVexelWindowNoScannerBackends)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(20);
-BENCHMARK(MinimalQtWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
-BENCHMARK(MinimalQtWindowWithText)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(20);
+// Twenty starts of each, one per repetition, so that the median is reported beside the mean:
+// single slow starts on a busy machine move the mean, not the median.
+#define VEXEL_START_BENCHMARK(name)                                                      \
+    BENCHMARK(name)                                                                       \
+        ->UseManualTime()                                                                 \
+        ->Unit(benchmark::kMillisecond)                                                   \
+        ->Iterations(1)                                                                   \
+        ->Repetitions(20)                                                                 \
+        ->ReportAggregatesOnly(true)
+
+VEXEL_START_BENCHMARK(DecoderVexelWindow);
+VEXEL_START_BENCHMARK(DecoderVexelWindowNoScannerBackends);
+VEXEL_START_BENCHMARK(MinimalQtWindow);
+VEXEL_START_BENCHMARK(MinimalQtWindowWithText);

@@ -72,7 +72,6 @@ int RunWindow(int argc, char** argv, const std::function<void(TFormMain&)>& befo
         form.close();
         return 0;
     }
-    form.CreateSmallWindows();
     form.show();
     if (beforeLoop) beforeLoop(form);
     return app.exec();

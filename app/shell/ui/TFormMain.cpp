@@ -12,7 +12,9 @@
 
 #include "GlobalDefinitions.h"
 #include "LogUtil.h"
+#include "AboutBox.h"
 #include "PdfPages.h"
+#include "ShowHTMLMsg.h"
 #include "PictureImage.h"
 #include "PictureView.h"
 #include "UiText.h"
@@ -40,6 +42,9 @@ TFormMain::~TFormMain() {
         }
     }
     if (decoding::decoderState().View == this) decoding::decoderState().View = nullptr;
+    // The small windows without a parent go with the main window.
+    delete messaggio_.data();
+    delete aboutBox_.data();
 }
 
 void TFormMain::SetDecoderImage(platform::Bitmap picture) {

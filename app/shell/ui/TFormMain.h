@@ -64,6 +64,7 @@ class TMessaggio;
 class TOptions;
 class PdfPages;
 class ScannerListing;
+struct PrintRequest;
 
 class TFormMain : public QMainWindow, public shell::MainView {
     Q_OBJECT
@@ -107,8 +108,8 @@ class TFormMain : public QMainWindow, public shell::MainView {
     // been shown and the caller ends the program.
     bool FormCreate();
 
-    // The small windows the program makes at start, after the main window: the style-sheet
-    // dialog, the notice window, the document dialog and the About box, all hidden.
+    // The small windows the program makes at start, once the main window has painted: the
+    // style-sheet dialog, the notice window, the document dialog and the About box, all hidden.
     void CreateSmallWindows();
 
     Seams seams;
@@ -257,7 +258,6 @@ class TFormMain : public QMainWindow, public shell::MainView {
     QWidget* BuildPreviewPage();
     QWidget* BuildPdfPage();
     QWidget* BuildLogPage();
-    QWidget* BuildGridPage();
     QWidget* WebBrowserMain();
     QWidget* WebBrowserAlert();
 
@@ -330,7 +330,8 @@ class TFormMain : public QMainWindow, public shell::MainView {
     void ButtonSaveSignDocClick();
     void ButtonSaveEmbedClick();
     void CaptionedBox(shell::BoxIcon icon, const std::string& caption, const std::string& text);
-    bool RunPrintDialog(QPrinter& printer, int minPage, int maxPage);
+    // The print request of the window: its title, over it, with the test seam when set.
+    PrintRequest NewPrintRequest();
     void PrintBrowser();
     void PrintPdf();
     void PrintRichText();
@@ -400,9 +401,17 @@ class TFormMain : public QMainWindow, public shell::MainView {
     QListWidget* CheckListBoxLogMain = nullptr;
     QTreeWidget* VirtualStringTreeCertxX509 = nullptr;
     std::vector<QTreeWidgetItem*> treeNodes_;
-    QPlainTextEdit* MemoSignedDoc = nullptr;
-    QTextBrowser* HTMLViewer1 = nullptr;
-    QTableWidget* StringGrid1 = nullptr;
+    // The views of pages that no start shows are made when first shown or first used.
+    QPlainTextEdit* MemoSignedDoc() const;
+    QTextBrowser* HTMLViewer1() const;
+    QTableWidget* StringGrid1() const;
+    void BuildPageContent(int page) const;
+    QWidget* memoSheet_ = nullptr;
+    QWidget* htmlViewerSheet_ = nullptr;
+    QWidget* gridSheet_ = nullptr;
+    mutable QPlainTextEdit* memoSignedDoc_ = nullptr;
+    mutable QTextBrowser* htmlViewer1_ = nullptr;
+    mutable QTableWidget* stringGrid1_ = nullptr;
     QStatusBar* StatusBarMain = nullptr;
     QLabel* statusPanel0_ = nullptr;
     QProgressBar* ProgressBarMain = nullptr;

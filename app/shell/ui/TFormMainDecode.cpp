@@ -281,7 +281,7 @@ void TFormMain::ResetDecoder() {
     shell::ShowPages(*this, {shell::kPagePreview});
     shell::HidePages(*this, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
     ViewPdfDocument(nullptr);
-    HTMLViewer1->clear();
+    if (htmlViewer1_) htmlViewer1_->clear();
     RichEdit1->clear();
     ClearMessageLog();
     ClearCertificateTree();

@@ -137,9 +137,10 @@ void TFormMain::ShowNotice(std::string_view page) {
 }
 
 void TFormMain::CreateSmallWindows() {
+    if (aboutBox_) return;
     checkXslXml_ = new TFormCheckXSLXML(
         [this](const shell::FileDialogRequest& open) { return AskOpenFileName(open); }, this);
-    messaggio_ = new TMessaggio(settings_.XSLDirPath);
+    if (!messaggio_) messaggio_ = new TMessaggio(settings_.XSLDirPath);
     messaggio_->setAttribute(Qt::WA_QuitOnClose, false);
     checkForFileName_ = new TFormCheckForFileName(this);
     aboutBox_ = new TAboutBox(nullptr, settings_.Lang);

@@ -83,9 +83,9 @@ QScrollArea* MakeScroll(QWidget* parent, const char* name, QWidget* content) {
     return scroll;
 }
 
-// A sheet whose browser is made on first use, so the web engine does not start with the
-// window.
-QWidget* MakeBrowserSheet(QWidget* parent) {
+// A sheet whose view is made on first use: a browser, so the web engine does not start with
+// the window, or a view of a page no start shows, so the window is up sooner.
+QWidget* MakeLaterSheet(QWidget* parent) {
     auto* sheet = new QWidget(parent);
     auto* layout = new QVBoxLayout(sheet);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -130,7 +130,7 @@ void TFormMain::BuildForm() {
                 sheet = BuildPdfPage();
                 break;
             case shell::kPageBrowser:
-                sheet = browserSheet_ = MakeBrowserSheet(stack_);
+                sheet = browserSheet_ = MakeLaterSheet(stack_);
                 break;
             case shell::kPageRichEdit: {
                 sheet = new QWidget(stack_);
@@ -146,30 +146,17 @@ void TFormMain::BuildForm() {
             case shell::kPageLog:
                 sheet = BuildLogPage();
                 break;
-            case shell::kPageSignedData: {
-                sheet = new QWidget(stack_);
-                auto* l = new QVBoxLayout(sheet);
-                l->setContentsMargins(0, 0, 0, 0);
-                MemoSignedDoc = new QPlainTextEdit(sheet);
-                MemoSignedDoc->setObjectName("MemoSignedDoc");
-                MemoSignedDoc->setReadOnly(true);
-                l->addWidget(MemoSignedDoc);
+            case shell::kPageSignedData:
+                sheet = memoSheet_ = MakeLaterSheet(stack_);
                 break;
-            }
-            case shell::kPageHtmlViewer: {
-                sheet = new QWidget(stack_);
-                auto* l = new QVBoxLayout(sheet);
-                l->setContentsMargins(0, 0, 0, 0);
-                HTMLViewer1 = new LocalTextBrowser(sheet);
-                HTMLViewer1->setObjectName("HTMLViewer1");
-                l->addWidget(HTMLViewer1);
+            case shell::kPageHtmlViewer:
+                sheet = htmlViewerSheet_ = MakeLaterSheet(stack_);
                 break;
-            }
             case shell::kPageAlert:
-                sheet = alertSheet_ = MakeBrowserSheet(stack_);
+                sheet = alertSheet_ = MakeLaterSheet(stack_);
                 break;
             case shell::kPageDocumentList:
-                sheet = BuildGridPage();
+                sheet = gridSheet_ = MakeLaterSheet(stack_);
                 break;
             default:  // the empty document page and the image comparer
                 sheet = new QWidget(stack_);
@@ -390,26 +377,62 @@ QWidget* TFormMain::BuildLogPage() {
     return sheet;
 }
 
-QWidget* TFormMain::BuildGridPage() {
-    auto* sheet = new QWidget(stack_);
-    auto* layout = new QVBoxLayout(sheet);
-    layout->setContentsMargins(0, 0, 0, 0);
-    StringGrid1 = new QTableWidget(sheet);
-    StringGrid1->setObjectName("StringGrid1");
-    StringGrid1->setColumnCount(9);
-    StringGrid1->setRowCount(1);
-    StringGrid1->horizontalHeader()->hide();
-    StringGrid1->verticalHeader()->hide();
-    StringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    StringGrid1->setWordWrap(true);
-    layout->addWidget(StringGrid1);
-    connect(StringGrid1, &QTableWidget::cellClicked, this, [this](int row, int column) {
-        RunCommand("StringGrid1Click", [this, row, column] {
-            const bool singleCell = StringGrid1->selectionModel()->selectedIndexes().size() == 1;
-            payload::DocumentGridClick(PayloadSession(*this), column, row, singleCell);
+QPlainTextEdit* TFormMain::MemoSignedDoc() const {
+    if (!memoSignedDoc_) {
+        memoSignedDoc_ = new QPlainTextEdit(memoSheet_);
+        memoSignedDoc_->setObjectName("MemoSignedDoc");
+        memoSignedDoc_->setReadOnly(true);
+        memoSheet_->layout()->addWidget(memoSignedDoc_);
+    }
+    return memoSignedDoc_;
+}
+
+QTextBrowser* TFormMain::HTMLViewer1() const {
+    if (!htmlViewer1_) {
+        htmlViewer1_ = new LocalTextBrowser(htmlViewerSheet_);
+        htmlViewer1_->setObjectName("HTMLViewer1");
+        htmlViewerSheet_->layout()->addWidget(htmlViewer1_);
+    }
+    return htmlViewer1_;
+}
+
+QTableWidget* TFormMain::StringGrid1() const {
+    if (!stringGrid1_) {
+        auto* grid = new QTableWidget(gridSheet_);
+        grid->setObjectName("StringGrid1");
+        grid->setColumnCount(9);
+        grid->setRowCount(1);
+        grid->horizontalHeader()->hide();
+        grid->verticalHeader()->hide();
+        grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        grid->setWordWrap(true);
+        gridSheet_->layout()->addWidget(grid);
+        auto* self = const_cast<TFormMain*>(this);
+        connect(grid, &QTableWidget::cellClicked, self, [self, grid](int row, int column) {
+            self->RunCommand("StringGrid1Click", [self, grid, row, column] {
+                const bool singleCell = grid->selectionModel()->selectedIndexes().size() == 1;
+                payload::DocumentGridClick(PayloadSession(*self), column, row, singleCell);
+            });
         });
-    });
-    return sheet;
+        stringGrid1_ = grid;
+    }
+    return stringGrid1_;
+}
+
+void TFormMain::BuildPageContent(int page) const {
+    switch (page) {
+        case shell::kPageSignedData:
+            MemoSignedDoc();
+            break;
+        case shell::kPageHtmlViewer:
+            HTMLViewer1();
+            break;
+        case shell::kPageDocumentList:
+            StringGrid1();
+            break;
+        default:
+            break;
+    }
 }
 
 QWidget* TFormMain::WebBrowserMain() {

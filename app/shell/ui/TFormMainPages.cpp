@@ -109,6 +109,7 @@ int TFormMain::ActivePage() const { return activePage_; }
 // payload handlers select pages they have not shown.
 void TFormMain::UpdatePageDisplay() {
     const auto index = static_cast<size_t>(activePage_);
+    BuildPageContent(activePage_);
     stack_->setCurrentWidget(pages_[index]);
     const QSignalBlocker block(tabBar_);
     if (tabVisible_[index]) tabBar_->setCurrentIndex(activePage_);
@@ -186,29 +187,29 @@ void TFormMain::ExpandCertificateTree() { VirtualStringTreeCertxX509->expandAll(
 
 void TFormMain::SetGridSize(int columns, int rows) {
     if (columns < 0 || rows < 0) throw std::out_of_range("grid size");
-    StringGrid1->setColumnCount(columns);
-    StringGrid1->setRowCount(rows);
+    StringGrid1()->setColumnCount(columns);
+    StringGrid1()->setRowCount(rows);
     DrawGridPictures();
 }
 
-int TFormMain::GridColumnCount() const { return StringGrid1->columnCount(); }
+int TFormMain::GridColumnCount() const { return StringGrid1()->columnCount(); }
 
-int TFormMain::GridRowCount() const { return StringGrid1->rowCount(); }
+int TFormMain::GridRowCount() const { return StringGrid1()->rowCount(); }
 
 void TFormMain::SetGridCell(int column, int row, std::string_view text) {
     if (column < 0 || row < 0 || column >= GridColumnCount() || row >= GridRowCount())
         throw std::out_of_range("grid cell " + std::to_string(column) + "," + std::to_string(row));
-    QTableWidgetItem* item = StringGrid1->item(row, column);
+    QTableWidgetItem* item = StringGrid1()->item(row, column);
     if (!item) {
         item = new QTableWidgetItem();
-        StringGrid1->setItem(row, column, item);
+        StringGrid1()->setItem(row, column, item);
     }
     // The header row reads as such.
     if (row == 0) {
-        QFont bold = StringGrid1->font();
+        QFont bold = StringGrid1()->font();
         bold.setBold(true);
         item->setFont(bold);
-        item->setBackground(StringGrid1->palette().button());
+        item->setBackground(StringGrid1()->palette().button());
     }
     item->setText(Q(text));
     DrawGridPictures();
@@ -217,28 +218,28 @@ void TFormMain::SetGridCell(int column, int row, std::string_view text) {
 std::string TFormMain::GridCell(int column, int row) const {
     if (column < 0 || row < 0 || column >= GridColumnCount() || row >= GridRowCount())
         throw std::out_of_range("grid cell " + std::to_string(column) + "," + std::to_string(row));
-    const QTableWidgetItem* item = StringGrid1->item(row, column);
+    const QTableWidgetItem* item = StringGrid1()->item(row, column);
     return item ? U(item->text()) : std::string();
 }
 
 void TFormMain::SetGridColumnWidth(int column, int width) {
     if (column < 0 || column >= GridColumnCount())
         throw std::out_of_range("grid column " + std::to_string(column));
-    StringGrid1->setColumnWidth(column, width);
+    StringGrid1()->setColumnWidth(column, width);
 }
 
 // Column widths of the document list: the text columns grow to their widest cell, the last
 // three (state code and the two values passed to the verification) stay hidden, and the
 // last text column takes what is left of the page.
 void TFormMain::UpdateCollWith() {
-    const int columns = StringGrid1->columnCount();
+    const int columns = StringGrid1()->columnCount();
     if (columns < 4) return;
-    const QFontMetrics metrics(StringGrid1->font());
+    const QFontMetrics metrics(StringGrid1()->font());
     int total = 0;
     for (int c = 0; c <= columns - 4; ++c) {
-        int width = StringGrid1->columnWidth(c);
-        for (int r = 1; r < StringGrid1->rowCount(); ++r) {
-            const QTableWidgetItem* item = StringGrid1->item(r, c);
+        int width = StringGrid1()->columnWidth(c);
+        for (int r = 1; r < StringGrid1()->rowCount(); ++r) {
+            const QTableWidgetItem* item = StringGrid1()->item(r, c);
             if (!item) continue;
             const int measured =
                 metrics.boundingRect(QRect(0, 0, std::max(0, width - 4), 10000), Qt::TextSingleLine,
@@ -246,42 +247,42 @@ void TFormMain::UpdateCollWith() {
                     .width();
             if (width < measured) width = measured + 10;
         }
-        StringGrid1->setColumnWidth(c, width);
+        StringGrid1()->setColumnWidth(c, width);
         total += width;
     }
-    for (int c = columns - 3; c < columns; ++c) StringGrid1->setColumnHidden(c, true);
+    for (int c = columns - 3; c < columns; ++c) StringGrid1()->setColumnHidden(c, true);
     const int pageWidth = stack_->width();
     if (total < pageWidth) {
         const int last = columns - 4;
-        StringGrid1->setColumnWidth(last, StringGrid1->columnWidth(last) + (pageWidth - total - 20));
+        StringGrid1()->setColumnWidth(last, StringGrid1()->columnWidth(last) + (pageWidth - total - 20));
     }
 }
 
 // The state pictures of each row by its state code in column 6.
 void TFormMain::DrawGridPictures() {
     UpdateCollWith();
-    if (StringGrid1->columnCount() < 7) return;
-    for (int r = 1; r < StringGrid1->rowCount(); ++r) {
-        const QTableWidgetItem* flag = StringGrid1->item(r, 6);
+    if (StringGrid1()->columnCount() < 7) return;
+    for (int r = 1; r < StringGrid1()->rowCount(); ++r) {
+        const QTableWidgetItem* flag = StringGrid1()->item(r, 6);
         const QString code = flag ? flag->text() : QString();
         auto picture = [&](int column, const QString& name) {
-            QTableWidgetItem* item = StringGrid1->item(r, column);
+            QTableWidgetItem* item = StringGrid1()->item(r, column);
             if (!item) {
                 item = new QTableWidgetItem();
-                StringGrid1->setItem(r, column, item);
+                StringGrid1()->setItem(r, column, item);
             }
             item->setData(Qt::DecorationRole, name.isEmpty() ? QVariant() : GridPicture(name));
         };
         if (code == "TBV" || code == "KOV") {
-            StringGrid1->setRowHeight(r, 32);
-            StringGrid1->setColumnWidth(0, 32);
-            StringGrid1->setColumnWidth(1, 79);
-            StringGrid1->setIconSize(QSize(79, 32));
+            StringGrid1()->setRowHeight(r, 32);
+            StringGrid1()->setColumnWidth(0, 32);
+            StringGrid1()->setColumnWidth(1, 79);
+            StringGrid1()->setIconSize(QSize(79, 32));
             picture(0, code == "TBV" ? "ImgTBV" : "ImgKOV");
             picture(1, "ImgBTVerifica");
         } else if (code == "VER") {
-            StringGrid1->setRowHeight(r, 32);
-            StringGrid1->setColumnWidth(0, 32);
+            StringGrid1()->setRowHeight(r, 32);
+            StringGrid1()->setColumnWidth(0, 32);
             picture(0, "ImgVER");
             picture(1, "");
         }
@@ -327,9 +328,9 @@ void TFormMain::NavigateAlertBrowser(std::string_view target) {
 }
 
 void TFormMain::LoadHtmlViewer(const fs::path& file) {
-    HTMLViewer1->clear();
-    HTMLViewer1->setSearchPaths({QP(file.parent_path())});
-    HTMLViewer1->setHtml(DecodeText(ReadViewedFile(file)));
+    HTMLViewer1()->clear();
+    HTMLViewer1()->setSearchPaths({QP(file.parent_path())});
+    HTMLViewer1()->setHtml(DecodeText(ReadViewedFile(file)));
 }
 
 void TFormMain::LoadRichEdit(const fs::path& file, bool richText) {
@@ -345,7 +346,7 @@ void TFormMain::LoadRichEdit(const fs::path& file, bool richText) {
 }
 
 void TFormMain::LoadSignedDataMemo(const fs::path& file) {
-    MemoSignedDoc->setPlainText(DecodeText(ReadViewedFile(file)));
+    MemoSignedDoc()->setPlainText(DecodeText(ReadViewedFile(file)));
 }
 
 void TFormMain::SetPrintEnabled(bool enabled) { SpeedButtonPrint->setEnabled(enabled); }

@@ -1,13 +1,9 @@
 // Saving and printing the shown document, and the options dialog.
-#include <QAbstractTextDocumentLayout>
 #include <QComboBox>
 #include <QDate>
 #include <QFileDialog>
 #include <QLocale>
 #include <QMessageBox>
-#include <QPainter>
-#include <QPrintDialog>
-#include <QPrinter>
 #include <QRadioButton>
 #include <QStyle>
 #include <QTextDocument>
@@ -22,6 +18,7 @@
 #include "InternetCheck.h"
 #include "LogUtil.h"
 #include "PdfPages.h"
+#include "Printing.h"
 #include "SafeWebPage.h"
 #include "SavedDocument.h"
 #include "TFormMain.h"
@@ -49,8 +46,6 @@ constexpr int kWarningNoExtension = 13;
 constexpr const char* kSaveDataCaption = "Save file...";
 constexpr const char* kNoHtmlDocument = "Could not convert the WebBrowser to an IHTMLDocument2";
 
-// PDF pages go to the printer as pictures of at most this resolution.
-constexpr int kPdfPrintDpi = 300;
 // Margins of printed rich text.
 constexpr double kRichTextMarginMillimetres = 20.0;
 
@@ -62,20 +57,6 @@ std::string LowerExtension(const fs::path& file) {
     const std::string name = file.filename().string();
     const size_t dot = name.find_last_of('.');
     return dot == std::string::npos ? std::string() : shell::LowerAscii(name.substr(dot));
-}
-
-// The page as it is, neither enlarged nor reduced, turned when its orientation differs from the
-// paper's, in the middle of the paper.
-void DrawUnscaledCentred(QPainter& painter, const QRectF& paper, const QImage& page, double pageDpi,
-                         double printerDpi) {
-    const QSizeF size(page.width() * printerDpi / pageDpi, page.height() * printerDpi / pageDpi);
-    const bool turn = (size.width() > size.height()) != (paper.width() > paper.height()) &&
-                      size.width() != size.height();
-    painter.save();
-    painter.translate(paper.center());
-    if (turn) painter.rotate(90);
-    painter.drawImage(QRectF(-size.width() / 2, -size.height() / 2, size.width(), size.height()), page);
-    painter.restore();
 }
 
 }  // namespace
@@ -94,14 +75,12 @@ void TFormMain::CaptionedBox(BoxIcon icon, const std::string& caption, const std
     box.exec();
 }
 
-bool TFormMain::RunPrintDialog(QPrinter& printer, int minPage, int maxPage) {
-    if (seams.printDialog) return seams.printDialog(printer, minPage, maxPage);
-    QPrintDialog dialog(&printer, this);
-    if (maxPage > 0) {
-        dialog.setMinMax(minPage, maxPage);
-        dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
-    }
-    return dialog.exec() == QDialog::Accepted;
+PrintRequest TFormMain::NewPrintRequest() {
+    PrintRequest request;
+    request.dialogParent = this;
+    request.docName = windowTitle();
+    request.dialog = seams.printDialog;
+    return request;
 }
 
 // --- saving
@@ -231,60 +210,24 @@ void TFormMain::PrintBrowser() {
     QWidget* view = webBrowserMain_;
     const QUrl shown = view ? view->property("url").toUrl() : QUrl();
     if (shown.isEmpty() || shown == QUrl("about:blank")) throw std::runtime_error(kNoHtmlDocument);
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setDocName(windowTitle());
-    if (!RunPrintDialog(printer, 0, 0)) return;
-    // The page is printed while the message loop runs; no decode may start meanwhile.
-    BusyScope busy(*this);
-    if (!PrintWebPage(view, printer)) throw std::runtime_error("The document could not be printed.");
+    Printing().printWith(NewPrintRequest(), [this, view](QPrinter& printer) {
+        // The page is printed while the message loop runs; no decode may start meanwhile.
+        BusyScope busy(*this);
+        if (!PrintWebPage(view, printer)) throw std::runtime_error("The document could not be printed.");
+    });
 }
 
 void TFormMain::PrintPdf() {
-    const int count = viewPrintQP_->PageCount();
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setDocName(windowTitle());
-    printer.setFromTo(1, count);
-    if (!RunPrintDialog(printer, 1, count)) return;
-    int from = 1, to = count;
-    if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
-        from = std::clamp(printer.fromPage(), 1, count);
-        to = std::clamp(printer.toPage() > 0 ? printer.toPage() : count, from, count);
-    }
-    printer.setFullPage(true);
-    QPainter painter;
-    if (!painter.begin(&printer)) throw std::runtime_error("The printer could not be started.");
-    const int dpi = std::min(printer.resolution(), kPdfPrintDpi);
-    const QRectF paper = printer.paperRect(QPrinter::DevicePixel);
-    for (int page = from; page <= to; ++page) {
-        if (page > from) printer.newPage();
-        const QImage picture = viewPrintQP_->RenderPage(page, dpi);
-        if (picture.isNull()) {
-            painter.end();
-            throw std::runtime_error("Page " + std::to_string(page) + " of the PDF could not be drawn.");
-        }
-        DrawUnscaledCentred(painter, paper, picture, dpi, printer.resolution());
-    }
-    painter.end();
+    Printing().printPages(NewPrintRequest(), viewPrintQP_->PageCount(),
+                          [this](int page, int dpi) { return viewPrintQP_->RenderPage(page, dpi); });
 }
 
 void TFormMain::PrintRichText() {
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setDocName(windowTitle());
-    const double m = kRichTextMarginMillimetres;
-    printer.setPageMargins(QMarginsF(m, m, m, m), QPageLayout::Millimeter);
-    if (!RunPrintDialog(printer, 0, 0)) return;
-    // Laid out on the chosen printer's page, inside its margins, before anything is printed.
-    std::unique_ptr<QTextDocument> copy(RichEdit1->document()->clone());
-    copy->documentLayout()->setPaintDevice(&printer);
-    copy->setPageSize(printer.pageRect(QPrinter::DevicePixel).size());
-    const int pages = copy->pageCount();
-    int printed = pages;
-    if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
-        const int last = std::min(printer.toPage() > 0 ? printer.toPage() : pages, pages);
-        printed = std::max(0, last - printer.fromPage() + 1);
-    }
-    MessageBox(BoxIcon::Information, U(QString::asprintf("%d page/s printed.", printed)));
-    copy->print(&printer);
+    Printing().printDocument(NewPrintRequest(), *RichEdit1->document(), kRichTextMarginMillimetres,
+                             [this](int printed) {
+                                 MessageBox(BoxIcon::Information,
+                                            U(QString::asprintf("%d page/s printed.", printed)));
+                             });
 }
 
 // --- options

@@ -177,11 +177,13 @@ void TFormMain::FormShow() {
     }
 }
 
-// What the start leaves until the window is on screen: the splash, when it did not cover the
-// start, the warnings of the start (no scanner), and the update check of the first activation.
+// What the start leaves until the window is on screen: the small windows, the splash when it
+// did not cover the start, the warnings of the start (no scanner), and the update check of the
+// first activation.
 void TFormMain::AfterFirstPaint() {
     if (cleanedUp_ || closeRequested_) return;
     startShown_ = true;
+    CreateSmallWindows();
     // Active before the splash takes the activation over.
     const bool active = isActiveWindow();
     if (!splashShown_) {

@@ -1,86 +1,56 @@
+// The public documents and transformation, over the engine in use (xml_engine.h).
 #include "vexel/xml/XmlDocument.h"
 
-#include <libxml/tree.h>
-
-#include "safe_parser.h"
+#include "vexel/xml/XslTransform.h"
+#include "xml_engine.h"
 
 namespace vexel::platform::xml {
 
-namespace {
-
-std::string Owned(xmlChar* text) {
-    if (!text) return {};
-    std::string result(reinterpret_cast<const char*>(text));
-    xmlFree(text);
-    return result;
-}
-
-}  // namespace
-
-void Document::Free::operator()(_xmlDoc* doc) const { xmlFreeDoc(doc); }
+// A document exists only once the engine has made it, so this never loads the module.
+void Document::Free::operator()(_xmlDoc* doc) const { detail::Engine().freeDocument(doc); }
 
 Document::~Document() = default;
 
 Document Document::ParseFile(const std::filesystem::path& file) {
-    detail::ErrorCapture errors;
-    std::string bytes;
-    if (!detail::ReadWholeFile(file, bytes)) throw XmlError(file.string() + ": cannot be read");
-    xmlDocPtr doc = detail::ParseMemory(bytes, detail::FileUri(file));
-    if (!doc) throw XmlError(file.string() + ": " + errors.Text());
-    return Document(doc);
+    return Document(detail::Engine().parseFile(file));
 }
 
 Document Document::ParseText(std::string_view text) {
-    detail::ErrorCapture errors;
-    xmlDocPtr doc = detail::ParseMemory(text, {});
-    if (!doc) throw XmlError(errors.Text());
-    return Document(doc);
+    return Document(detail::Engine().parseText(text));
 }
 
-std::string Document::Serialize() const {
-    xmlChar* text = nullptr;
-    int size = 0;
-    xmlDocDumpMemoryEnc(doc_.get(), &text, &size, "UTF-8");
-    if (!text) return {};
-    std::string result(reinterpret_cast<const char*>(text), static_cast<size_t>(size));
-    xmlFree(text);
-    return result;
-}
+std::string Document::Serialize() const { return detail::Engine().serialize(doc_.get()); }
 
-Element Document::Root() const {
-    xmlNodePtr root = xmlDocGetRootElement(doc_.get());
-    if (!root) throw XmlError("document without a root element");
-    return Element(root);
-}
+Element Document::Root() const { return Element(detail::Engine().root(doc_.get())); }
 
-std::string Element::Name() const {
-    std::string name;
-    if (node_->ns && node_->ns->prefix) {
-        name = reinterpret_cast<const char*>(node_->ns->prefix);
-        name += ':';
-    }
-    name += reinterpret_cast<const char*>(node_->name);
-    return name;
-}
+std::string Element::Name() const { return detail::Engine().name(node_); }
 
 std::optional<std::string> Element::Attribute(std::string_view name) const {
-    const std::string key(name);
-    for (xmlAttrPtr a = node_->properties; a; a = a->next) {
-        std::string qualified;
-        if (a->ns && a->ns->prefix) qualified = std::string(reinterpret_cast<const char*>(a->ns->prefix)) + ":";
-        qualified += reinterpret_cast<const char*>(a->name);
-        if (qualified == key) return Owned(xmlNodeGetContent(reinterpret_cast<xmlNodePtr>(a)));
-    }
-    return std::nullopt;
+    return detail::Engine().attribute(node_, name);
 }
 
-std::string Element::Text() const { return Owned(xmlNodeGetContent(node_)); }
+std::string Element::Text() const { return detail::Engine().text(node_); }
 
 std::vector<Element> Element::Children() const {
     std::vector<Element> children;
-    for (xmlNodePtr child = node_->children; child; child = child->next)
-        if (child->type == XML_ELEMENT_NODE) children.emplace_back(child);
+    for (_xmlNode* child : detail::Engine().children(node_)) children.emplace_back(child);
     return children;
+}
+
+TransformResult TransformFile(const std::filesystem::path& xmlFile,
+                              const std::filesystem::path& xslFile,
+                              const std::filesystem::path& outFile,
+                              const std::filesystem::path& readableFolder) {
+    const detail::XmlEngine* engine = nullptr;
+    try {
+        engine = &detail::Engine();
+    } catch (const XmlError& e) {
+        TransformResult result;
+        result.status = TransformStatus::ApplyFailed;
+        result.errors = e.what();
+        return result;
+    }
+    return engine->transform(xmlFile, xslFile, outFile, readableFolder);
 }
 
 }  // namespace vexel::platform::xml

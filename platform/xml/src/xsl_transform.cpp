@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "safe_parser.h"
+#include "xml_engine.h"
 
 namespace vexel::platform::xml {
 
@@ -109,8 +110,8 @@ xmlDocPtr ParseFile(const fs::path& file) {
 
 }  // namespace
 
-TransformResult TransformFile(const fs::path& xmlFile, const fs::path& xslFile,
-                              const fs::path& outFile, const fs::path& folder) {
+TransformResult detail::TransformWithLibraries(const fs::path& xmlFile, const fs::path& xslFile,
+                                              const fs::path& outFile, const fs::path& folder) {
     detail::ErrorCapture errors;
     TransformResult result;
     auto finish = [&](TransformStatus status) {

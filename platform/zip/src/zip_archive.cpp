@@ -1,4 +1,5 @@
 #include "vexel/zip/ZipArchive.h"
+#include "zip_engine.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -156,31 +157,11 @@ void WriteEntry(zip_t* archive, zip_uint64_t index, const ZipEntry& entry, const
 
 }  // namespace
 
-std::vector<ZipEntry> ListEntries(const fs::path& archive) {
+namespace {
+
+std::vector<ZipEntry> ListWithLibrary(const fs::path& archive) {
     ArchiveHandle handle = OpenForReading(archive);
     return ReadEntries(handle.get());
-}
-
-bool WithinLimits(const std::vector<ZipEntry>& entries, const ExtractLimits& limits) {
-    if (entries.size() > limits.maxEntries) return false;
-    std::uint64_t declared = 0;
-    for (const auto& e : entries) {
-        if (e.size > limits.maxTotalBytes - declared) return false;
-        declared += e.size;
-    }
-    return true;
-}
-
-std::optional<fs::path> ConfinedEntryPath(const fs::path& target, std::string_view entryName) {
-    if (entryName.empty() || entryName.front() == '/') return std::nullopt;
-    if (entryName.find('\\') != std::string_view::npos) return std::nullopt;
-    if (entryName.find('\0') != std::string_view::npos) return std::nullopt;
-    if (entryName.size() >= 2 && entryName[1] == ':') return std::nullopt;
-    const fs::path relative = fs::path(std::string(entryName)).lexically_normal();
-    if (relative.empty() || relative == ".") return std::nullopt;
-    const auto first = *relative.begin();
-    if (first == ".." || relative.is_absolute()) return std::nullopt;
-    return target / relative;
 }
 
 namespace {
@@ -226,19 +207,19 @@ ExtractReport ExtractSelected(const fs::path& archive, const fs::path& target,
 
 }  // namespace
 
-ExtractReport ExtractAll(const fs::path& archive, const fs::path& target,
-                         const ExtractLimits& limits) {
+ExtractReport ExtractAllWithLibrary(const fs::path& archive, const fs::path& target,
+                                    const ExtractLimits& limits) {
     return ExtractSelected(archive, target, limits, {});
 }
 
-ExtractReport ExtractEntry(const fs::path& archive, const fs::path& target,
-                           std::string_view entryName, const ExtractLimits& limits) {
+ExtractReport ExtractEntryWithLibrary(const fs::path& archive, const fs::path& target,
+                                      std::string_view entryName, const ExtractLimits& limits) {
     return ExtractSelected(archive, target, limits,
                            [entryName](const ZipEntry& entry) { return entry.name == entryName; });
 }
 
-void CreateArchive(const fs::path& archive, const std::vector<ArchiveMember>& members,
-                   std::string_view comment) {
+void CreateWithLibrary(const fs::path& archive, const std::vector<ArchiveMember>& members,
+                       std::string_view comment) {
     if (comment.size() > kMaxArchiveComment)
         throw std::invalid_argument("archive comment longer than 65535 bytes");
     int error = 0;
@@ -263,11 +244,18 @@ void CreateArchive(const fs::path& archive, const std::vector<ArchiveMember>& me
     handle.release();
 }
 
-std::string ArchiveComment(const fs::path& archive) {
+std::string CommentWithLibrary(const fs::path& archive) {
     ArchiveHandle handle = OpenForReading(archive);
     int length = 0;
     const char* text = zip_get_archive_comment(handle.get(), &length, ZIP_FL_ENC_RAW);
     return text ? std::string(text, static_cast<size_t>(length)) : std::string();
 }
+
+const detail::ZipEngine kLinkedEngine{ListWithLibrary, ExtractAllWithLibrary, ExtractEntryWithLibrary,
+                                      CreateWithLibrary, CommentWithLibrary};
+
+}  // namespace
+
+const detail::ZipEngine& detail::LinkedEngine() { return kLinkedEngine; }
 
 }  // namespace vexel::platform::zip
