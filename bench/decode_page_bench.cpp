@@ -1,11 +1,12 @@
 // One A4 page at 300 dpi (2480 x 3508, grey) with lines of text-like blocks and one printed
 // stamp (2 px per unit) carrying 1,500 payload bytes; the same page with a QR code of the same
-// bytes (from qrencode) where the stamp was. DecodeVexel reads the stamp page, zxing-cpp's
-// ReadBarcodes the QR page; the stages of the decode are timed on their own beside them: the
-// tag search, the marker search on the cut tag, the header stage, the body stage and the error
-// correction of the coded stream, clean and with byte errors. DecodeVexel also runs on one thread
-// and with the runtime's default thread count, on the machine as it is and while the benchmark
-// keeps every processor busy with a process of its own.
+// bytes (from qrencode) where the stamp was. DecodeVexel reads the stamp page (and the page of
+// the clutter alone), zxing-cpp's ReadBarcodes the QR page; the stages of the decode are timed on
+// their own beside them: the tag search, the marker search on the cut tag, the header stage, the
+// body stage and the error correction of the coded stream, clean and with byte errors. DecodeVexel
+// also runs on one thread and with the runtime's default thread count, on the machine as it is and
+// while the benchmark keeps every processor busy with a process of its own, each count on its own
+// and both in turns.
 #include <ZXing/ReadBarcode.h>
 #include <benchmark/benchmark.h>
 #include <omp.h>
@@ -14,6 +15,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -52,6 +55,7 @@ struct Pictures {
     stampgen::EncodedStamp stamp;
     Page stampPage;  // clutter and the stamp
     Page qrPage;     // the same clutter and the QR code where the stamp was
+    Page emptyPage;  // the same clutter alone
 };
 
 void Run(const std::string& command) {
@@ -106,6 +110,7 @@ Pictures MakePictures() {
     std::fill(p.qrPage.pixels.begin(), p.qrPage.pixels.end(), 255);
     vexel::test::addTextClutter(page, 77, left - 40, top - 40, right + 40, bottom + 40);
     vexel::test::addTextClutter(p.qrPage, 77, left - 40, top - 40, right + 40, bottom + 40);
+    p.emptyPage = p.qrPage;
     for (int y = 0; y < qrSize; ++y)
         for (int x = 0; x < qrSize; ++x)
             if (qr[y / kQrPixelsPerModule][2 * (x / kQrPixelsPerModule)] == '#')
@@ -149,6 +154,20 @@ void BM_DecodeVexel_A4Page(benchmark::State& state) {
     }
 }
 
+// DecodeVexel on the page without a stamp, the common case of the automatic search: the tag
+// search finds nothing and the decode ends with "NoErr".
+void BM_DecodeVexel_A4PageWithoutStamp(benchmark::State& state) {
+    const vexel::platform::Bitmap picture = PageBitmap(TestPictures().emptyPage);
+    for (auto _ : state) {
+        uint16_t customer = 0;
+        uint8_t application = 0;
+        MemoryStream stream;
+        if (vexel::decoding::DecodeVexel(customer, application, stream, picture) != 0 ||
+            vexel::decoding::decoderState().LastError != "NoErr")
+            state.SkipWithError("DecodeVexel found a stamp on the empty page");
+    }
+}
+
 // One busy process per processor for as long as it lives: the load of a desktop with a build
 // or a browser running.
 class BackgroundLoad {
@@ -177,6 +196,17 @@ class BackgroundLoad {
     std::vector<pid_t> children_;
 };
 
+// The machine's load average over the last minute, as the report should state it: on a shared
+// machine the default thread count takes only the processors other work leaves idle.
+double MachineLoad() {
+    double minute = -1;
+    if (std::FILE* f = std::fopen("/proc/loadavg", "re")) {
+        if (std::fscanf(f, "%lf", &minute) != 1) minute = -1;
+        std::fclose(f);
+    }
+    return minute;
+}
+
 // The runtime's thread count as the process started, before any benchmark changed it.
 int DefaultThreads() {
     static const int threads = omp_get_max_threads();
@@ -203,6 +233,53 @@ void BM_DecodeVexel_A4Page_Threads(benchmark::State& state) {
     }
     omp_set_num_threads(defaultThreads);
     state.counters["threads"] = state.range(0) == 0 ? defaultThreads : state.range(0);
+    state.counters["processors"] = static_cast<double>(sysconf(_SC_NPROCESSORS_ONLN));
+    state.counters["load1"] = MachineLoad();
+}
+
+double Median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// The default thread count and one thread taken in turns, decode after decode, so that both see
+// the same moments of a shared machine's load (and, when state.range(0) is 1, of the background
+// load), each first every other time: the counters give each one's median in milliseconds and
+// their ratio.
+void BM_DecodeVexel_A4Page_ThreadsInTurn(benchmark::State& state) {
+    const vexel::platform::Bitmap picture = PageBitmap(TestPictures().stampPage);
+    const int defaultThreads = DefaultThreads();
+    std::vector<double> byDefault, byOne;
+    {
+        std::optional<BackgroundLoad> load;
+        if (state.range(0) == 1) load.emplace();
+        bool defaultFirst = true;
+        for (auto _ : state) {
+            // Each goes first every other time, so neither gains from the order.
+            for (const bool byDefaultCount : {defaultFirst, !defaultFirst}) {
+                omp_set_num_threads(byDefaultCount ? defaultThreads : 1);
+                uint16_t customer = 0;
+                uint8_t application = 0;
+                MemoryStream stream;
+                const auto start = std::chrono::steady_clock::now();
+                const int r = vexel::decoding::DecodeVexel(customer, application, stream, picture);
+                const std::chrono::duration<double, std::milli> took =
+                    std::chrono::steady_clock::now() - start;
+                (byDefaultCount ? byDefault : byOne).push_back(took.count());
+                if (r == 0 || stream.Bytes != TestPictures().payload)
+                    state.SkipWithError("DecodeVexel did not read the payload");
+            }
+            defaultFirst = !defaultFirst;
+        }
+    }
+    omp_set_num_threads(defaultThreads);
+    state.counters["default_ms"] = Median(byDefault);
+    state.counters["one_thread_ms"] = Median(byOne);
+    state.counters["one_over_default"] = Median(byOne) / std::max(1e-9, Median(byDefault));
+    state.counters["threads"] = defaultThreads;
+    state.counters["load1"] = MachineLoad();
 }
 
 void BM_ZXing_ReadBarcodes_A4Page(benchmark::State& state) {
@@ -236,12 +313,18 @@ vexel::platform::Bitmap CutToTag(bool& found) {
     return picture;
 }
 
-// FindTagAndCrop: padding, conversion, the library's tag search and the cut.
+// The tag stage as DecodeVexel takes it (FindTagAndCut): the framed grey page, the library's tag
+// search and the cut, on a page made once.
 void BM_Stage_TagSearch(benchmark::State& state) {
+    const vexel::platform::Bitmap page = PageBitmap(TestPictures().stampPage);
     for (auto _ : state) {
-        bool found = false;
-        benchmark::DoNotOptimize(CutToTag(found));
-        if (!found) state.SkipWithError("no tag found");
+        vexel::platform::Bitmap cut;
+        int sampling = 0, left = 0, top = 0, right = 0, bottom = 0;
+        float angle = 0;
+        if (vexel::decoding::FindTagAndCut(0, page, cut, sampling, angle, left, top, right,
+                                           bottom) != 0)
+            state.SkipWithError("no tag found");
+        benchmark::DoNotOptimize(cut);
     }
 }
 
@@ -378,12 +461,19 @@ void BM_Stage_ErrorCorrection(benchmark::State& state) {
 }
 
 BENCHMARK(BM_DecodeVexel_A4Page)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DecodeVexel_A4PageWithoutStamp)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DecodeVexel_A4Page_Threads)
     ->ArgNames({"threads", "busy"})
     ->Args({0, 0})
     ->Args({1, 0})
     ->Args({0, 1})
     ->Args({1, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_DecodeVexel_A4Page_ThreadsInTurn)
+    ->ArgNames({"busy"})
+    ->Arg(0)
+    ->Arg(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_ZXing_ReadBarcodes_A4Page)->Unit(benchmark::kMillisecond)->UseRealTime();

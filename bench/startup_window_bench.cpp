@@ -86,12 +86,18 @@ void DecoderVexelWindowNoScannerBackends(benchmark::State& state) {
     Run(state, STARTUP_CHILD, false);
 }
 void MinimalQtWindow(benchmark::State& state) { Run(state, MINIMAL_PEER, false); }
+// The same with one line of text: what a window's first text costs by itself.
+void MinimalQtWindowWithText(benchmark::State& state) { Run(state, MINIMAL_TEXT_PEER, false); }
 
 }  // namespace
 
-BENCHMARK(DecoderVexelWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(DecoderVexelWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(DecoderVexelWindowNoScannerBackends)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(10);
-BENCHMARK(MinimalQtWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+    ->Iterations(20);
+BENCHMARK(MinimalQtWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(MinimalQtWindowWithText)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20);

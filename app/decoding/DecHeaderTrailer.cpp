@@ -10,6 +10,7 @@
 
 #include "DecHeaderTool.h"
 #include "HeaderGridBound.h"
+#include "HeaderWindowScores.h"
 #include "vexeldec.h"
 
 namespace vexel::decoding {
@@ -74,7 +75,15 @@ class EdgeReader {
           windowLast_(windowLast),
           pitch_(pitch),
           radius_(radius),
-          searchWidth_(searchWidth) {}
+          searchWidth_(searchWidth) {
+        if (windowLast_ != kHeaderWindowSide - 1) return;
+        for (int t = 0; t < kHeaderTemplates; ++t)
+            for (int r = 0; r < kHeaderWindowSide; ++r)
+                for (int c = 0; c < kHeaderWindowSide; ++c)
+                    templates16_[t][r][c] =
+                        templates_[static_cast<size_t>(t)][static_cast<size_t>(r)]
+                                  [static_cast<size_t>(c)];
+    }
 
     void read(std::vector<int64_t>& xs, std::vector<int64_t>& ys, bool isTop,
               HeaderReadBytes& bytes, int& bytePos) {
@@ -108,11 +117,23 @@ class EdgeReader {
         grey_.requireInside(x - radius_, y - radius_, x + radius_ + windowLast_,
                             y + radius_ + windowLast_);
         SymbolMatch best{0, 0, threshold_};
+        const bool wholeWindow = windowLast_ == kHeaderWindowSide - 1;
+        const uint8_t* rows[kHeaderWindowSide] = {};
+        std::array<int32_t, kHeaderTemplates> sums{};
         for (int dy = -radius_; dy <= radius_; ++dy) {
+            if (wholeWindow)
+                for (int r = 0; r < kHeaderWindowSide; ++r) rows[r] = grey_.row(y + dy + r) + x;
             for (int dx = -radius_; dx <= radius_; ++dx) {
                 const int offsetIndex = searchWidth_ * (dy + radius_) + (dx + radius_);
+                if (wholeWindow) {
+                    const uint8_t* shifted[kHeaderWindowSide];
+                    for (int r = 0; r < kHeaderWindowSide; ++r) shifted[r] = rows[r] + dx;
+                    HeaderWindowScores(shifted, templates16_, sums);
+                }
                 for (int t = 3; t >= 0; --t) {
-                    const int64_t score = kPerfectScore - ssd(t, x + dx, y + dy);
+                    const int64_t sum =
+                        wholeWindow ? sums[static_cast<size_t>(t)] : ssd(t, x + dx, y + dy);
+                    const int64_t score = kPerfectScore - sum;
                     if (score <= best.score) continue;
                     best = {t, offsetIndex, score};
                     if (anchor) {
@@ -146,6 +167,7 @@ class EdgeReader {
     int pitch_;
     int radius_;
     int searchWidth_;
+    HeaderTemplates16 templates16_{};
 };
 
 // Tangent of an edge from its two corners; 0/0 or a vertical edge gives no usable angle.

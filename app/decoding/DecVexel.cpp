@@ -107,14 +107,15 @@ bool DecodeHeader(const matrix_byte& Grey) {
     return false;
 }
 
-bool DecodificaHeader(platform::Bitmap& Picture, matrix_byte& Grey, bool& Mirrored) {
+bool DecodificaHeader(platform::Bitmap& Picture, matrix_byte& Grey, bool& Mirrored,
+                      MarkerSearchMemo* Memo) {
     LogEntry("DecodificaHeader");
     DecoderState& s = decoderState();
     Mirrored = false;
     bool ok = false;
     while (!ok) {
         if (s.AbortDecoding) break;
-        if (AdjustGray(s.AttemptIndex, Picture, Grey) < 1) break;
+        if (AdjustGray(s.AttemptIndex, Picture, Grey, Memo) < 1) break;
         ok = DecodeHeader(Grey);
         // A header read on the unturned image is never used when the orientation is unsettled.
         if (ok && s.MarkerAmbiguity > 1) {
@@ -195,12 +196,12 @@ int DecodeVexel(uint16_t& CustomerCode, uint8_t& ApplicationCode, MemoryStream& 
     s.AttemptIndex = 0;
     DecodeExit exit(CustomerCode, ApplicationCode);
 
-    platform::Bitmap picture = Image;
+    platform::Bitmap picture;
     int sampling = 0;
     float angle = 0;
     int left = 0, top = 0, right = 0, bottom = 0;
     const int code =
-        FindTagAndCrop(s.AttemptIndex, picture, sampling, angle, left, top, right, bottom);
+        FindTagAndCut(s.AttemptIndex, Image, picture, sampling, angle, left, top, right, bottom);
     LogDetail("        iSampling = " + std::to_string(sampling));
     LogDetail("     AngoloRotazione = " + std::to_string(angle));
     if (code != 0) return 0;
@@ -210,15 +211,21 @@ int DecodeVexel(uint16_t& CustomerCode, uint8_t& ApplicationCode, MemoryStream& 
         return 0;
     }
 
+    // The body stage starts again from grey mode 0 on the same picture: the marker search the
+    // header stage ran last is not run again while the picture stays as it was.
+    MarkerSearchMemo memo;
     bool mirrored = false;
-    if (!DecodificaHeader(picture, s.GrayMatrix, mirrored)) return 0;
-    if (mirrored) ImgP_RibaltaImmagine(picture);
+    if (!DecodificaHeader(picture, s.GrayMatrix, mirrored, &memo)) return 0;
+    if (mirrored) {
+        ImgP_RibaltaImmagine(picture);
+        memo = {};
+    }
     EccInit(s.NumBlocks, s.ECCBlkLen, s.Npar, s.NparEccV);
 
     s.AttemptIndex = 0;
     while (true) {
         if (s.AbortDecoding) return 0;
-        if (AdjustGray(s.AttemptIndex, picture, s.GrayMatrix) < 1) return 0;
+        if (AdjustGray(s.AttemptIndex, picture, s.GrayMatrix, &memo) < 1) return 0;
         const int result = DecodeBody(Stream, s.GrayMatrix);
         if (result > 0) return result;
         if (++s.AttemptIndex > kLastGreyAttempt) return 0;

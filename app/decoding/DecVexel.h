@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "GlobalDefinitions.h"
+#include "ImageProcessingVxl.h"
 #include "vexel/bitmap/Bitmap.h"
 
 namespace vexel::decoding {
@@ -16,8 +17,10 @@ int DecodeVexel(uint16_t& CustomerCode, uint8_t& ApplicationCode, MemoryStream& 
                 const platform::Bitmap& Image);
 
 // The header stage on GrayMatrix (Grey), from the current AttemptIndex to grey mode 4; Mirrored
-// tells that the header was read on the grey image turned by 180 degrees.
-bool DecodificaHeader(platform::Bitmap& Picture, matrix_byte& Grey, bool& Mirrored);
+// tells that the header was read on the grey image turned by 180 degrees. Memo, when given,
+// keeps the last marker search (see AdjustGray).
+bool DecodificaHeader(platform::Bitmap& Picture, matrix_byte& Grey, bool& Mirrored,
+                      MarkerSearchMemo* Memo = nullptr);
 
 // One header attempt over the template sets 0 to HeaderSymbolSetTries.
 bool DecodeHeader(const matrix_byte& Grey);

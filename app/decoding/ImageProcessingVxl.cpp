@@ -110,39 +110,100 @@ platform::Bitmap CropOfPadded(const platform::Bitmap& picture, int left, int top
 
 }  // namespace
 
+namespace {
+
+TagFinder tagFinderOrThrow() {
+    const TagFinder finder = installedTagFinder();
+    if (!finder) throw std::logic_error("FindTagAndCrop: no tag search installed");
+    return finder;
+}
+
+// Grey pages up to this size (an A4 page at 600 dpi) stay with the thread between searches.
+constexpr size_t kKeptTagSearchGrey = size_t{40} << 20;
+
+// The framed grey image of the 32-bit picture, made straight from the picture into memory the
+// thread keeps: a fresh page-sized buffer costs the faulting-in of every page of it, on each
+// decode, about as long as the search of a page with a stamp takes.
+class TagSearchGrey {
+  public:
+    TagSearchGrey(const platform::Bitmap& Image, uint8_t Mode) : grey_(buffer()) {
+        platform::PaddedGreyImage(Image, kTagSearchFrame, channelMode(Mode), 0, grey_);
+    }
+    ~TagSearchGrey() {
+        if (grey_.capacity() > kKeptTagSearchGrey) grey_ = {};
+    }
+    TagSearchGrey(const TagSearchGrey&) = delete;
+    TagSearchGrey& operator=(const TagSearchGrey&) = delete;
+
+    const std::vector<uint8_t>& bytes() const { return grey_; }
+
+  private:
+    static std::vector<uint8_t>& buffer() {
+        thread_local std::vector<uint8_t> kept;
+        return kept;
+    }
+    std::vector<uint8_t>& grey_;
+};
+
+int SearchTag(const std::vector<uint8_t>& grey, const platform::Bitmap& Image, TagFinder finder,
+              int& Sampling, float& Angle, int& Left, int& Top, int& Right, int& Bottom) {
+    const int width = Image.Width() + 2 * kTagSearchFrame;
+    const int height = Image.Height() + 2 * kTagSearchFrame;
+    Sampling = 0;
+    Angle = 0;
+    return finder(grey.data(), height, width, kGreyInput, 0, &Sampling, &Angle, &Left, &Top, &Right,
+                  &Bottom);
+}
+
+platform::Bitmap CutTag(const platform::Bitmap& Image, int Left, int Top, int Right, int Bottom) {
+    return CropOfPadded(Image, Left, Top, CheckedInt32(CheckedSub(Right, Left)),
+                        CheckedInt32(CheckedSub(Bottom, Top)));
+}
+
+}  // namespace
+
 int FindTagAndCrop(uint8_t Mode, platform::Bitmap& Picture, int& Sampling, float& Angle, int& Left,
                    int& Top, int& Right, int& Bottom) {
     LogEntry("FindTagAndCrop");
-    const TagFinder finder = installedTagFinder();
-    if (!finder) throw std::logic_error("FindTagAndCrop: no tag search installed");
+    const TagFinder finder = tagFinderOrThrow();
     if (decoderState().SaveDebugFiles)
         return FindTagAndCropWithDebugPictures(Mode, Picture, finder, Sampling, Angle, Left, Top,
                                                Right, Bottom);
 
-    // The grey image of the framed 32-bit picture, made straight from the picture: the framed
-    // copy is built only when the search fails and the caller keeps it.
-    const std::vector<uint8_t> grey =
-        platform::PaddedGreyImage(Picture, kTagSearchFrame, channelMode(Mode), 0);
+    // The framed copy is built only when the search fails and the caller keeps it.
+    const TagSearchGrey grey(Picture, Mode);
     const int width = Picture.Width() + 2 * kTagSearchFrame;
     const int height = Picture.Height() + 2 * kTagSearchFrame;
-
-    Sampling = 0;
-    Angle = 0;
     try {
-        const int code = finder(grey.data(), height, width, kGreyInput, 0, &Sampling, &Angle, &Left,
-                                &Top, &Right, &Bottom);
+        const int code =
+            SearchTag(grey.bytes(), Picture, finder, Sampling, Angle, Left, Top, Right, Bottom);
         if (code != 0) {
             PadForTagSearch(Picture);
             return code;
         }
-        Picture = CropOfPadded(Picture, Left, Top, CheckedInt32(CheckedSub(Right, Left)),
-                               CheckedInt32(CheckedSub(Bottom, Top)));
+        Picture = CutTag(Picture, Left, Top, Right, Bottom);
         return code;
     } catch (...) {
         // Whatever fails after the search leaves the framed picture, as a failed search does.
         if (Picture.Width() != width || Picture.Height() != height) PadForTagSearch(Picture);
         throw;
     }
+}
+
+int FindTagAndCut(uint8_t Mode, const platform::Bitmap& Image, platform::Bitmap& Cut, int& Sampling,
+                  float& Angle, int& Left, int& Top, int& Right, int& Bottom) {
+    if (decoderState().SaveDebugFiles) {
+        platform::Bitmap picture = Image;
+        const int code = FindTagAndCrop(Mode, picture, Sampling, Angle, Left, Top, Right, Bottom);
+        if (code == 0) Cut = std::move(picture);
+        return code;
+    }
+    LogEntry("FindTagAndCrop");
+    const TagFinder finder = tagFinderOrThrow();
+    const int code = SearchTag(TagSearchGrey(Image, Mode).bytes(), Image, finder, Sampling, Angle,
+                               Left, Top, Right, Bottom);
+    if (code == 0) Cut = CutTag(Image, Left, Top, Right, Bottom);
+    return code;
 }
 
 std::string LibraryErrorText(const std::exception* error) {
@@ -163,7 +224,8 @@ std::string LibraryErrorText(const std::exception* error) {
 namespace {
 
 bool near(IntPoint a, int x, int y) {
-    return std::abs(a.x - x) <= kColourMarkerTolerance && std::abs(a.y - y) <= kColourMarkerTolerance;
+    return std::abs(a.x - x) <= kColourMarkerTolerance &&
+           std::abs(a.y - y) <= kColourMarkerTolerance;
 }
 
 // The colour copy of the rectified symbol for the colour code types: the marker search of the
@@ -182,17 +244,18 @@ std::vector<uint8_t> ColourCopyOfSymbol(const platform::Bitmap& Picture, MarkerF
         const auto line = rgb.ScanLine(y);
         std::copy_n(line.begin(), 3 * int64_t{width}, input.begin() + 3 * int64_t{y} * width);
     }
-    const int64_t outBytes = CheckedMul(
-        3, CheckedMul(CheckedAdd(CheckedMul(2, width), kOutputMargin),
-                      CheckedAdd(CheckedMul(2, height), kOutputMargin)));
-    std::vector<uint8_t> image(static_cast<size_t>(outBytes)), colour(static_cast<size_t>(outBytes));
+    const int64_t outBytes =
+        CheckedMul(3, CheckedMul(CheckedAdd(CheckedMul(2, width), kOutputMargin),
+                                 CheckedAdd(CheckedMul(2, height), kOutputMargin)));
+    std::vector<uint8_t> image(static_cast<size_t>(outBytes)),
+        colour(static_cast<size_t>(outBytes));
     int outRows = 0, outColumns = 0;
     std::array<int, 8> m{};
     uint8_t ambiguity = 0;
     int scale = 0;
     const int code = finder(height, width, kColourInput, kRingMarkers, 0, input.data(),
-                            image.data(), colour.data(), &outRows, &outColumns, &m[0], &m[1],
-                            &m[2], &m[3], &m[4], &m[5], &m[6], &m[7], &ambiguity, &scale);
+                            image.data(), colour.data(), &outRows, &outColumns, &m[0], &m[1], &m[2],
+                            &m[3], &m[4], &m[5], &m[6], &m[7], &ambiguity, &scale);
     if (code != 0 || outRows != rows || outColumns != columns) return {};
     if (!near(s.MarkerTL, m[0], m[1]) || !near(s.MarkerTR, m[2], m[3]) ||
         !near(s.MarkerBR, m[4], m[5]) || !near(s.MarkerBL, m[6], m[7]))
@@ -203,20 +266,23 @@ std::vector<uint8_t> ColourCopyOfSymbol(const platform::Bitmap& Picture, MarkerF
 
 }  // namespace
 
-int AdjustGray(uint8_t Mode, platform::Bitmap& Picture, matrix_byte& Grey) {
-    LogEntry("AdjustGray");
-    const MarkerFinder finder = installedMarkerFinder();
-    if (!finder) throw std::logic_error("AdjustGray: no marker search installed");
-    DecoderState& s = decoderState();
+namespace {
 
+// Runs the marker search on the grey image of Picture; on success *Image holds the rectified
+// symbol (rows x columns at its start) and the markers, ambiguity and scale are in the decoder
+// state. 0 with LastError on failure.
+int SearchMarkers(uint8_t Mode, platform::Bitmap& Picture, MarkerFinder finder,
+                  std::vector<uint8_t>* Image, int* Rows, int* Columns) {
+    DecoderState& s = decoderState();
     const int width = Picture.Width();
     const int height = Picture.Height();
     Picture.Convert(platform::PixelFormat::Bgra32);
     const std::vector<uint8_t> grey = platform::GreyImage(Picture, channelMode(Mode), 255);
     saveDebugGrey(grey, width, height, "ImgPreElab.bmp");
-    std::vector<uint8_t> out(
-        static_cast<size_t>(CheckedMul(CheckedAdd(CheckedMul(2, width), kOutputMargin),
-                                       CheckedAdd(CheckedMul(2, height), kOutputMargin))));
+    std::vector<uint8_t>& out = *Image;
+    out.assign(static_cast<size_t>(CheckedMul(CheckedAdd(CheckedMul(2, width), kOutputMargin),
+                                              CheckedAdd(CheckedMul(2, height), kOutputMargin))),
+               0);
 
     s.LastError.clear();
     s.MarkerAmbiguity = 0;
@@ -241,6 +307,66 @@ int AdjustGray(uint8_t Mode, platform::Bitmap& Picture, matrix_byte& Grey) {
     }
     if (rows < 0 || columns < 0 || CheckedMul(rows, columns) > static_cast<int64_t>(out.size()))
         throw std::out_of_range("AdjustGray: symbol image larger than its buffer");
+    *Rows = rows;
+    *Columns = columns;
+    return 1;
+}
+
+// The marker search's answer as the search itself leaves it in the decoder state.
+void TakeMemo(const MarkerSearchMemo& memo, platform::Bitmap& Picture) {
+    DecoderState& s = decoderState();
+    Picture.Convert(platform::PixelFormat::Bgra32);
+    s.LastError.clear();
+    s.MarkerAmbiguity = memo.ambiguity;
+    s.MarkerScale = memo.scale;
+    s.MarkerTL = memo.tl;
+    s.MarkerTR = memo.tr;
+    s.MarkerBR = memo.br;
+    s.MarkerBL = memo.bl;
+}
+
+void KeepMemo(MarkerSearchMemo& memo, uint8_t Mode, std::vector<uint8_t>&& image, int rows,
+              int columns) {
+    const DecoderState& s = decoderState();
+    memo.mode = Mode;
+    memo.image = std::move(image);
+    memo.rows = rows;
+    memo.columns = columns;
+    memo.tl = s.MarkerTL;
+    memo.tr = s.MarkerTR;
+    memo.br = s.MarkerBR;
+    memo.bl = s.MarkerBL;
+    memo.ambiguity = s.MarkerAmbiguity;
+    memo.scale = s.MarkerScale;
+    memo.valid = true;
+}
+
+}  // namespace
+
+int AdjustGray(uint8_t Mode, platform::Bitmap& Picture, matrix_byte& Grey) {
+    return AdjustGray(Mode, Picture, Grey, nullptr);
+}
+
+int AdjustGray(uint8_t Mode, platform::Bitmap& Picture, matrix_byte& Grey, MarkerSearchMemo* Memo) {
+    LogEntry("AdjustGray");
+    const MarkerFinder finder = installedMarkerFinder();
+    if (!finder) throw std::logic_error("AdjustGray: no marker search installed");
+    DecoderState& s = decoderState();
+    if (s.SaveDebugFiles) Memo = nullptr;
+
+    std::vector<uint8_t> searched;
+    const std::vector<uint8_t>* symbol = &searched;
+    int rows = 0;
+    int columns = 0;
+    if (Memo && Memo->valid && Memo->mode == Mode) {
+        TakeMemo(*Memo, Picture);
+        symbol = &Memo->image;
+        rows = Memo->rows;
+        columns = Memo->columns;
+    } else {
+        if (Memo) Memo->valid = false;
+        if (SearchMarkers(Mode, Picture, finder, &searched, &rows, &columns) < 1) return 0;
+    }
 
     s.ColourImage.clear();
     if (s.CodeType == 7 || s.CodeType == 8) {
@@ -255,10 +381,11 @@ int AdjustGray(uint8_t Mode, platform::Bitmap& Picture, matrix_byte& Grey) {
     s.GrayHeight = rows;
     Grey = MakeMatrix(rows, columns);
     for (int r = 0; r < rows; ++r)
-        std::copy_n(out.begin() + int64_t{r} * columns, columns,
+        std::copy_n(symbol->begin() + int64_t{r} * columns, columns,
                     Grey[static_cast<size_t>(r)].begin());
     if (s.SaveDebugFiles)
         SaveMatrixBitmap(Grey, rows, columns, "05_ImgElab_CP_" + std::to_string(Mode) + ".bmp");
+    if (Memo && !Memo->valid) KeepMemo(*Memo, Mode, std::move(searched), rows, columns);
 
     s.CornerTL = s.MarkerTL;
     s.CornerTR = s.MarkerTR;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <exception>
 #include <string>
+#include <vector>
 
 #include "GlobalDefinitions.h"
 #include "vexel/bitmap/Bitmap.h"
@@ -35,11 +36,35 @@ inline constexpr int kTagSearchFrame = 10;
 int FindTagAndCrop(uint8_t Mode, platform::Bitmap& Picture, int& Sampling, float& Angle, int& Left,
                    int& Top, int& Right, int& Bottom);
 
+// FindTagAndCrop on a picture the caller keeps: on 0 Cut is the tag rectangle, as FindTagAndCrop
+// leaves it; otherwise Cut is left as it was (the padded picture is not built).
+int FindTagAndCut(uint8_t Mode, const platform::Bitmap& Image, platform::Bitmap& Cut, int& Sampling,
+                  float& Angle, int& Left, int& Top, int& Right, int& Bottom);
+
 // Converts Picture (to 32 bits per pixel, in place) to grey with Mode and asks the marker search
 // for the rectified symbol image: on success Grey, GrayWidth, GrayHeight, the markers, corners
 // and MarkerBox are set and the result is 1, with LastError empty; on failure 0 and the reason
 // in LastError.
 int AdjustGray(uint8_t Mode, platform::Bitmap& Picture, matrix_byte& Grey);
+
+// The marker search's answer for one grey mode on one picture. The header and the body stage
+// both start from grey mode 0 on the same cut picture; the body stage takes the answer the
+// header stage got instead of searching again. The caller clears it when the picture changes.
+struct MarkerSearchMemo {
+    bool valid = false;
+    uint8_t mode = 0;
+    std::vector<uint8_t> image;  // the symbol image, rows x columns from its start
+    int rows = 0;
+    int columns = 0;
+    IntPoint tl, tr, br, bl;
+    uint8_t ambiguity = 0;
+    int32_t scale = 0;
+};
+
+// AdjustGray that answers from Memo when it holds Mode (the same results, the search not run
+// again) and otherwise keeps its successful search there. Memo is not used while debug files
+// are saved.
+int AdjustGray(uint8_t Mode, platform::Bitmap& Picture, matrix_byte& Grey, MarkerSearchMemo* Memo);
 
 // The failure text of an error raised inside the marker search.
 std::string LibraryErrorText(const std::exception* error);

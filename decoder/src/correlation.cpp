@@ -9,8 +9,9 @@
 #include <vector>
 
 #include "correlation_kernels.h"
+#include "correlation_shared.h"
+#include "correlation_tiles.h"
 #include "correlation_wide.h"
-#include "parallel.h"
 
 // How the window sums are formed without visiting every template pixel:
 //   sum t*(p - m) = sum (T - base)*p + (base - mean_t)*S - m*Tw
@@ -98,8 +99,9 @@ TemplateTerms analyseTemplate(const uint8_t* tmpl, int n) {
     return terms;
 }
 
-// A two-level stand-in for a template of many levels: its rows are few runs, and the distance
-// |t - t1| between the two centred templates bounds what it misses of any window's cross term.
+// A stand-in of two or three levels for a template of many levels: its rows are few runs, and
+// the distance |t - t1| between the two centred templates bounds what it misses of any window's
+// cross term.
 struct Proxy {
     TemplateTerms terms;
     double residual = 0;
@@ -108,7 +110,7 @@ struct Proxy {
     // times the part of p - m that is orthogonal to t1.
     double along = 0;
     double across = 0;
-    double proxySt = 0;            // |t1|^2 over the window
+    double proxySt = 0;  // |t1|^2 over the window
     // The full template less its base level over the smallest square of the window that holds
     // every other level, side x side from (top, left); the rest of the cross term follows from
     // the window's pixel sum.
@@ -118,6 +120,7 @@ struct Proxy {
 
 constexpr int kProxyWorthRuns = 16;
 constexpr double kProxyMaxResidualShare = 0.45;
+constexpr int kProxyMaxLevelsForThree = 16;
 
 int runCount(const TemplateTerms& terms) {
     int count = 0;
@@ -125,7 +128,7 @@ int runCount(const TemplateTerms& terms) {
     return count;
 }
 
-std::optional<Proxy> twoLevelProxy(const uint8_t* tmpl, int n, const TemplateTerms& full) {
+std::optional<Proxy> standInProxy(const uint8_t* tmpl, int n, const TemplateTerms& full) {
     if (runCount(full) < kProxyWorthRuns || full.constants.st <= 0) return std::nullopt;
     const int w = full.w;
     uint64_t sum = 0;
@@ -136,50 +139,62 @@ std::optional<Proxy> twoLevelProxy(const uint8_t* tmpl, int n, const TemplateTer
     double bestResidual = kProxyMaxResidualShare * std::sqrt(full.constants.st);
     std::array<bool, 256> present{};
     for (int i = 0; i < n * n; ++i) present[tmpl[i]] = true;
-    for (int split = 0; split < 255; ++split) {
-        if (!present[split]) continue;
-        uint64_t darkSum = 0, lightSum = 0, dark = 0;
+    // The stand-in of the group means of the template's levels up to low, up to high and above
+    // (two groups when low and high are the same level).
+    auto consider = [&](int low, int high) {
+        uint64_t sums[3] = {}, counts[3] = {};
+        auto groupOf = [&](uint8_t v) { return v <= low ? 0 : v <= high ? 1 : 2; };
         for (int i = 0; i < n * n; ++i) {
-            if (tmpl[i] <= split) {
-                darkSum += tmpl[i];
-                ++dark;
-            } else {
-                lightSum += tmpl[i];
-            }
+            sums[groupOf(tmpl[i])] += tmpl[i];
+            ++counts[groupOf(tmpl[i])];
         }
-        if (dark == 0 || dark == static_cast<uint64_t>(n) * n) continue;
-        const auto darkLevel = static_cast<uint8_t>((darkSum + dark / 2) / dark);
-        const uint64_t light = static_cast<uint64_t>(n) * n - dark;
-        const auto lightLevel = static_cast<uint8_t>((lightSum + light / 2) / light);
-        std::vector<uint8_t> twoLevel(static_cast<size_t>(n) * n);
-        uint64_t twoLevelSum = 0;
+        int groups = 0;
+        uint8_t levels[3] = {};
+        for (int g = 0; g < 3; ++g) {
+            if (counts[g] == 0) continue;
+            ++groups;
+            levels[g] = static_cast<uint8_t>((sums[g] + counts[g] / 2) / counts[g]);
+        }
+        if (groups < 2) return;
+        std::vector<uint8_t> standIn(static_cast<size_t>(n) * n);
+        uint64_t standInSum = 0;
         for (int i = 0; i < n * n; ++i) {
-            twoLevel[i] = tmpl[i] <= split ? darkLevel : lightLevel;
-            twoLevelSum += twoLevel[i];
+            standIn[i] = levels[groupOf(tmpl[i])];
+            standInSum += standIn[i];
         }
-        const int32_t twoLevelMean =
-            static_cast<int32_t>(twoLevelSum / (static_cast<uint64_t>(n) * n));
+        const int32_t standInMean =
+            static_cast<int32_t>(standInSum / (static_cast<uint64_t>(n) * n));
         double residual2 = 0;
         for (int i = 0; i < w; ++i) {
             for (int j = 0; j < w; ++j) {
-                const double d = (tmpl[i * n + j] - mean) - (twoLevel[i * n + j] - twoLevelMean);
+                const double d = (tmpl[i * n + j] - mean) - (standIn[i * n + j] - standInMean);
                 residual2 += d * d;
             }
         }
-        if (std::sqrt(residual2) >= bestResidual) continue;
+        if (std::sqrt(residual2) >= bestResidual) return;
         double dot = 0, proxySt = 0;
         for (int i = 0; i < w; ++i) {
             for (int j = 0; j < w; ++j) {
-                const double t1 = twoLevel[i * n + j] - twoLevelMean;
+                const double t1 = standIn[i * n + j] - standInMean;
                 dot += ((tmpl[i * n + j] - mean) - t1) * t1;
                 proxySt += t1 * t1;
             }
         }
-        if (proxySt <= 0) continue;  // flat over the window: it would pass no window at all
+        if (proxySt <= 0) return;  // flat over the window: it would pass no window at all
         bestResidual = std::sqrt(residual2);
         const double along = dot / proxySt;
         const double across = std::sqrt(std::max(0.0, residual2 - along * along * proxySt));
-        best = Proxy{analyseTemplate(twoLevel.data(), n), bestResidual, along, across, proxySt, {}};
+        best = Proxy{analyseTemplate(standIn.data(), n), bestResidual, along, across, proxySt, {}};
+    };
+    // Three groups for templates of a few levels, such as the grey ring: their stand-in misses
+    // less of the cross term, so fewer windows need scoring in full.
+    const auto levelCount = std::count(present.begin(), present.end(), true);
+    for (int low = 0; low < 255; ++low) {
+        if (!present[low]) continue;
+        consider(low, low);
+        if (levelCount > kProxyMaxLevelsForThree) continue;
+        for (int high = low + 1; high < 255; ++high)
+            if (present[high]) consider(low, high);
     }
     if (!best) return std::nullopt;
     int top = w, bottom = -1, left = w, right = -1;
@@ -199,8 +214,8 @@ std::optional<Proxy> twoLevelProxy(const uint8_t* tmpl, int n, const TemplateTer
     best->difference.resize(static_cast<size_t>(side) * side);
     for (int i = 0; i < side; ++i)
         for (int j = 0; j < side; ++j)
-            best->difference[i * side + j] = static_cast<int16_t>(
-                tmpl[(best->top + i) * n + best->left + j] - full.base);
+            best->difference[i * side + j] =
+                static_cast<int16_t>(tmpl[(best->top + i) * n + best->left + j] - full.base);
     return best;
 }
 
@@ -211,8 +226,8 @@ int32_t windowCross(const Proxy& proxy, const TemplateTerms& full, const uint8_t
     const kernels::WindowConstants& k = full.constants;
     const uint32_t m = windowSum / k.area;
     const uint8_t* box = image + static_cast<size_t>(y + proxy.top) * cols + x + proxy.left;
-    const auto weighted =
-        static_cast<uint32_t>(kernels::windowDot(proxy.difference.data(), proxy.side, box, cols, 0));
+    const auto weighted = static_cast<uint32_t>(
+        kernels::windowDot(proxy.difference.data(), proxy.side, box, cols, 0));
     return static_cast<int32_t>(weighted + k.baseMinusMean * windowSum - m * k.templateSum);
 }
 
@@ -226,11 +241,6 @@ bool proxyMayReach(const Proxy& proxy, const kernels::Candidate& candidate, doub
     const double bound = (1 + proxy.along) * cross1 + proxy.across * orthogonal;
     return bound >= floor * std::sqrt(sw) * (1 - 1e-9);
 }
-
-// Window rows [r0, r1) and window columns [c0, c0 + count) of the image.
-struct Tile {
-    int r0, r1, c0, count;
-};
 
 constexpr int kPrefetchRows = 4;
 
@@ -286,55 +296,6 @@ void correlateTile(const TemplateTerms& terms, const uint8_t* image, int cols, T
     }
 }
 
-// Tiles of 256 window rows by 512 window columns: each starts its own sums and keeps its working
-// rows in cache; tiles write only their own output, so any share-out gives the same bytes.
-constexpr int kTileRows = 256;
-constexpr int kTileColumns = 512;
-// The work of one tile in the units of the parallel loops (about one per window and row of the
-// template).
-int64_t tileWork(int templateRows) { return int64_t{kTileRows} * kTileColumns * templateRows; }
-
-std::vector<Tile> tilesOf(int windowRows, int windowColumns) {
-    std::vector<Tile> tiles;
-    for (int r0 = 0; r0 < windowRows; r0 += kTileRows) {
-        for (int c0 = 0; c0 < windowColumns; c0 += kTileColumns) {
-            tiles.push_back({r0, std::min(windowRows, r0 + kTileRows), c0,
-                             std::min(kTileColumns, windowColumns - c0)});
-        }
-    }
-    return tiles;
-}
-
-// Runs work(tile index) for every tile, on the runtime's worker threads when there are several;
-// false when one ran out of memory. Tiles are handed out one by one as threads come free (the
-// bytes do not depend on which thread computes a tile), so a thread held up by other work on
-// the machine does not hold up the others.
-template <typename Work>
-bool forEachTile(size_t count, int64_t workPerTile, Work&& work) {
-    const int64_t tiles = static_cast<int64_t>(count);
-    const int threads =
-        static_cast<int>(std::min<int64_t>(tiles, parallelThreads(tiles * workPerTile)));
-    if (threads <= 1) {
-        try {
-            for (size_t t = 0; t < count; ++t) work(t);
-        } catch (const std::bad_alloc&) {
-            return false;
-        }
-        return true;
-    }
-    bool outOfMemory = false;
-#pragma omp parallel for schedule(dynamic) num_threads(threads)
-    for (int64_t t = 0; t < tiles; ++t) {
-        try {
-            work(static_cast<size_t>(t));
-        } catch (const std::bad_alloc&) {
-#pragma omp atomic write
-            outOfMemory = true;
-        }
-    }
-    return !outOfMemory;
-}
-
 }  // namespace
 
 uint8_t correlationScore(int32_t cross, int32_t sw, int32_t st) {
@@ -361,58 +322,172 @@ int crossCorrelateN(const uint8_t* tmpl, const uint8_t* image, uint8_t* out, int
     }
 }
 
-int correlationPeaks(const uint8_t* tmpl, const uint8_t* image, int rows, int cols, int n,
-                     int minLevel, std::vector<ScorePeak>* peaks) {
-    try {
-        peaks->clear();
-        const TemplateTerms terms = analyseTemplate(tmpl, n);
-        if (rows - terms.w <= 0 || cols - terms.w <= 0) return 0;
-        const std::vector<Tile> tiles = tilesOf(rows - terms.w, cols - terms.w);
+namespace {
 
-        // A window reaches minLevel only when cross >= ncc * sqrt(sw * st); ncc keeps a margin
-        // below the level's own value, so the single-precision tests miss no window.
-        const double ncc =
-            std::max(0.0, (minLevel - kScoreOffset) / static_cast<double>(kScoreGain) - 0.02);
-        const double rootSt = std::sqrt(static_cast<double>(terms.constants.st));
-        const std::optional<Proxy> proxy = twoLevelProxy(tmpl, n, terms);
-        // With the proxy: cross <= cross1 + |t - t1| * sqrt(sw).
-        const double proxyFloor = proxy ? ncc * rootSt - proxy->residual : 0.0;
-        const bool useProxy = proxy && proxyFloor > 0;
-        const TemplateTerms& filter = useProxy ? proxy->terms : terms;
-        const float keepFactor =
-            static_cast<float>(useProxy ? proxyFloor * proxyFloor : ncc * ncc * terms.constants.st);
+// What the peak search of one template works with: the template's terms, and the stand-in of few
+// levels whose windows are scored in full when the template has many levels.
+struct PeakSearch {
+    TemplateTerms terms;
+    std::optional<Proxy> proxy;
+    bool useProxy = false;
+    double nccRootSt = 0;  // the cross term a window needs, per unit of sqrt(sw)
+    float keepFactor = 0;
 
-        std::vector<std::vector<ScorePeak>> found(tiles.size());
-        const bool done = forEachTile(tiles.size(), tileWork(filter.w), [&](size_t t) {
-            std::vector<kernels::Candidate> candidates;
-            correlateTile(filter, image, cols, tiles[t], [&](int r, const kernels::WindowRow& row) {
-                candidates.clear();
-                kernels::rowCandidates(row, filter.constants, keepFactor, &candidates);
-                for (const auto& candidate : candidates) {
-                    if (useProxy && !proxyMayReach(*proxy, candidate, ncc * rootSt)) continue;
-                    const int x = tiles[t].c0 + candidate.column;
-                    const int32_t cross = useProxy ? windowCross(*proxy, terms, image, cols, x, r,
-                                                                 row.sum[candidate.column])
-                                                   : candidate.cross;
-                    const uint8_t level =
-                        kernels::scoreByte(cross, candidate.deviation, terms.constants.st);
-                    if (level >= minLevel) found[t].push_back({x, r, level});
-                }
-            });
+    const TemplateTerms& filter() const { return useProxy ? proxy->terms : terms; }
+};
+
+PeakSearch peakSearch(const uint8_t* tmpl, int n, int minLevel) {
+    PeakSearch search;
+    search.terms = analyseTemplate(tmpl, n);
+    // A window reaches minLevel only when cross >= ncc * sqrt(sw * st); ncc keeps a margin below
+    // the level's own value, so the single-precision tests miss no window.
+    const double ncc =
+        std::max(0.0, (minLevel - kScoreOffset) / static_cast<double>(kScoreGain) - 0.02);
+    const double rootSt = std::sqrt(static_cast<double>(search.terms.constants.st));
+    search.nccRootSt = ncc * rootSt;
+    search.proxy = standInProxy(tmpl, n, search.terms);
+    // With the proxy: cross <= cross1 + |t - t1| * sqrt(sw).
+    const double proxyFloor = search.proxy ? ncc * rootSt - search.proxy->residual : 0.0;
+    search.useProxy = search.proxy && proxyFloor > 0;
+    search.keepFactor = static_cast<float>(search.useProxy ? proxyFloor * proxyFloor
+                                                           : ncc * ncc * search.terms.constants.st);
+    return search;
+}
+
+// The peak of a window that passed the filter's test, if it reaches minLevel.
+void scoreCandidate(const PeakSearch& search, const uint8_t* image, int cols, int minLevel, int x,
+                    int y, const kernels::Candidate& candidate, uint32_t windowSum,
+                    std::vector<ScorePeak>* peaks) {
+    if (search.useProxy && !proxyMayReach(*search.proxy, candidate, search.nccRootSt)) return;
+    const int32_t cross =
+        search.useProxy ? windowCross(*search.proxy, search.terms, image, cols, x, y, windowSum)
+                        : candidate.cross;
+    const uint8_t level = kernels::scoreByte(cross, candidate.deviation, search.terms.constants.st);
+    if (level >= minLevel) peaks->push_back({x, y, level});
+}
+
+// The terms as a base level with runs of a few other levels, when the shared pass takes them.
+std::optional<SpanFilter> spanFilter(const TemplateTerms& terms, float keepFactor) {
+    SpanFilter filter;
+    filter.w = terms.w;
+    for (int i = 0; i < terms.w; ++i) {
+        if (terms.patternOfRow[i] < 0) continue;
+        for (const Run& run : terms.patterns[terms.patternOfRow[i]]) {
+            auto level = std::find_if(filter.levels.begin(), filter.levels.end(),
+                                      [&](const SpanLevel& l) { return l.weight == run.weight; });
+            if (level == filter.levels.end()) {
+                if (static_cast<int>(filter.levels.size()) == kernels::kMaxSpanLevels)
+                    return std::nullopt;
+                filter.levels.push_back({run.weight, std::vector<std::vector<kernels::Span>>(
+                                                         static_cast<size_t>(terms.w))});
+                level = filter.levels.end() - 1;
+            }
+            level->rows[i].push_back({run.begin, run.end});
+        }
+    }
+    // Pointers, not iterators: the iterator comparisons would leave C++ library objects among the
+    // shared library's exported symbols in unoptimised builds.
+    for (SpanLevel& level : filter.levels) {
+        for (auto& row : level.rows) {
+            std::sort(
+                row.data(), row.data() + row.size(),
+                [](const kernels::Span& a, const kernels::Span& b) { return a.begin < b.begin; });
+        }
+    }
+    filter.constants = terms.constants;
+    filter.keepFactor = keepFactor;
+    if (!sharedPassTakes(filter)) return std::nullopt;
+    return filter;
+}
+
+// The filter of the shared pass for a search: the stand-in when there is one, else the template
+// itself when it has few levels.
+std::optional<SpanFilter> sharedFilter(const PeakSearch& search) {
+    return spanFilter(search.filter(), search.keepFactor);
+}
+
+// The peaks of one template on its own.
+bool peaksAlone(const PeakSearch& search, const uint8_t* image, int rows, int cols, int minLevel,
+                std::vector<ScorePeak>* peaks) {
+    const TemplateTerms& filter = search.filter();
+    if (rows - filter.w <= 0 || cols - filter.w <= 0) return true;
+    const std::vector<Tile> tiles = tilesOf(rows - filter.w, cols - filter.w);
+    std::vector<std::vector<ScorePeak>> found(tiles.size());
+    const bool done = forEachTile(tiles.size(), tileWork(filter.w), [&](size_t t) {
+        std::vector<kernels::Candidate> candidates;
+        correlateTile(filter, image, cols, tiles[t], [&](int r, const kernels::WindowRow& row) {
+            candidates.clear();
+            kernels::rowCandidates(row, filter.constants, search.keepFactor, &candidates);
+            for (const auto& candidate : candidates) {
+                scoreCandidate(search, image, cols, minLevel, tiles[t].c0 + candidate.column, r,
+                               candidate, row.sum[candidate.column], &found[t]);
+            }
         });
+    });
+    if (!done) return false;
+    // Plain loops and pointers here: the iterator forms would leave C++ library objects among
+    // the shared library's exported symbols in unoptimised builds.
+    for (const auto& f : found)
+        for (const ScorePeak& p : f) peaks->push_back(p);
+    return true;
+}
+
+}  // namespace
+
+int correlationPeaksMany(const PeakRequest* requests, int count, const uint8_t* image, int rows,
+                         int cols, int minLevel) {
+    try {
+        std::vector<PeakSearch> searches;
+        std::vector<SpanFilter> shared;
+        std::vector<int> sharedRequest;
+        for (int i = 0; i < count; ++i) {
+            requests[i].peaks->clear();
+            searches.push_back(peakSearch(requests[i].tmpl, requests[i].n, minLevel));
+            std::optional<SpanFilter> filter = sharedFilter(searches.back());
+            if (filter) {
+                shared.push_back(std::move(*filter));
+                sharedRequest.push_back(i);
+            }
+        }
+        // Each tile scores its own hits, into its own peaks.
+        const size_t tiles = sharedPassTiles(shared, rows, cols);
+        std::vector<std::vector<std::vector<ScorePeak>>> found(
+            tiles, std::vector<std::vector<ScorePeak>>(shared.size()));
+        const bool done =
+            sharedPass(shared, image, rows, cols,
+                       [&](size_t t, size_t f, const std::vector<kernels::Hit>& hits) {
+                           const PeakSearch& search = searches[sharedRequest[f]];
+                           for (const kernels::Hit& h : hits) {
+                               scoreCandidate(search, image, cols, minLevel, h.x, h.y,
+                                              {h.x, h.cross, h.deviation}, h.sum, &found[t][f]);
+                           }
+                       });
         if (!done) return 1;
-        // Plain loops and pointers here: the iterator forms would leave C++ library objects
-        // among the shared library's exported symbols in unoptimised builds.
-        for (const auto& f : found)
-            for (const ScorePeak& p : f) peaks->push_back(p);
-        std::sort(peaks->data(), peaks->data() + peaks->size(),
-                  [](const ScorePeak& a, const ScorePeak& b) {
-                      return a.y != b.y ? a.y < b.y : a.x < b.x;
-                  });
+        for (const auto& tilePeaks : found)
+            for (size_t f = 0; f < shared.size(); ++f)
+                for (const ScorePeak& p : tilePeaks[f])
+                    requests[sharedRequest[f]].peaks->push_back(p);
+        for (int i = 0; i < count; ++i) {
+            std::vector<ScorePeak>* peaks = requests[i].peaks;
+            if (std::find(sharedRequest.begin(), sharedRequest.end(), i) == sharedRequest.end() &&
+                !peaksAlone(searches[i], image, rows, cols, minLevel, peaks)) {
+                return 1;
+            }
+            std::sort(peaks->data(), peaks->data() + peaks->size(),
+                      [](const ScorePeak& a, const ScorePeak& b) {
+                          return a.y != b.y ? a.y < b.y : a.x < b.x;
+                      });
+        }
         return 0;
     } catch (const std::bad_alloc&) {
         return 1;
     }
+}
+
+int correlationPeaks(const uint8_t* tmpl, const uint8_t* image, int rows, int cols, int n,
+                     int minLevel, std::vector<ScorePeak>* peaks) {
+    const PeakRequest request{tmpl, n, peaks};
+    return correlationPeaksMany(&request, 1, image, rows, cols, minLevel);
 }
 
 int crossCorrelate10(const uint8_t* tmpl, const uint8_t* image, uint8_t* out, int rows, int cols) {

@@ -40,6 +40,18 @@ struct ScorePeak {
 int correlationPeaks(const uint8_t* tmpl, const uint8_t* image, int rows, int cols, int n,
                      int minLevel, std::vector<ScorePeak>* peaks);
 
+// One template of correlationPeaksMany and where its peaks go.
+struct PeakRequest {
+    const uint8_t* tmpl;
+    int n;
+    std::vector<ScorePeak>* peaks;
+};
+
+// correlationPeaks for several templates over one image; templates of a few levels (and the
+// stand-ins of many-level ones) share one pass over the image. 0 done, 1 no working memory.
+int correlationPeaksMany(const PeakRequest* requests, int count, const uint8_t* image, int rows,
+                         int cols, int minLevel);
+
 // The score byte of one window from its 32-bit sums: cross = sum t * (p - mean_w),
 // sw = sum (p - mean_w)^2, st = sum (t - mean_t)^2.
 uint8_t correlationScore(int32_t cross, int32_t sw, int32_t st);

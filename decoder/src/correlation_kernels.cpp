@@ -12,6 +12,8 @@ namespace {
 constexpr float kScoreGain = 127.37f;
 constexpr double kScoreOffset = 146.0;
 
+constexpr int kSpanLanes = 16;
+
 bool& vectorLoopsWanted() {
     static bool wanted = true;
     return wanted;
@@ -336,6 +338,415 @@ __attribute__((target("avx2"))) int replaceRowSumsAvx2(const uint32_t* prefix,
     return c;
 }
 
+__attribute__((target("avx2"))) inline __m256i load16Avx2(const uint16_t* p) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+__attribute__((target("avx2"))) int rowPrefixes16Avx2(const uint8_t* pixels, int width,
+                                                      uint16_t* prefix, uint32_t* prefixSquares) {
+    __m256i sumCarry = _mm256_setzero_si256(), squareCarry = _mm256_setzero_si256();
+    const __m256i low16 = _mm256_set1_epi32(0xFFFF);
+    int j = 0;
+    for (; j + 16 <= width; j += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + j));
+        const __m256i a = _mm256_cvtepu8_epi32(bytes);
+        const __m256i b = _mm256_cvtepu8_epi32(_mm_srli_si128(bytes, 8));
+        const __m256i sa = _mm256_and_si256(scan8(a, &sumCarry), low16);
+        const __m256i sb = _mm256_and_si256(scan8(b, &sumCarry), low16);
+        // The pack works within 128-bit halves; the permutation puts the eight pairs in order.
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(prefix + j + 1),
+                            _mm256_permute4x64_epi64(_mm256_packus_epi32(sa, sb), 0xD8));
+        storeAvx2(prefixSquares + j + 1, scan8(_mm256_mullo_epi32(a, a), &squareCarry));
+        storeAvx2(prefixSquares + j + 9, scan8(_mm256_mullo_epi32(b, b), &squareCarry));
+    }
+    return j;
+}
+
+template <int R>
+__attribute__((target("avx2"))) void spanSums16Avx2(const uint16_t* prefix, const Span* spans,
+                                                    int spanCount, uint16_t* out, int count) {
+    const int n = R > 0 ? R : spanCount;
+    const uint16_t* hi[R > 0 ? R : 1];
+    const uint16_t* lo[R > 0 ? R : 1];
+    if constexpr (R > 0) {
+        for (int k = 0; k < R; ++k) {
+            hi[k] = prefix + spans[k].end;
+            lo[k] = prefix + spans[k].begin;
+        }
+    }
+    for (int c = 0; c < count; c += 16) {
+        __m256i total = _mm256_setzero_si256();
+        for (int k = 0; k < n; ++k) {
+            const uint16_t* h = R > 0 ? hi[k] : prefix + spans[k].end;
+            const uint16_t* l = R > 0 ? lo[k] : prefix + spans[k].begin;
+            total = _mm256_add_epi16(total, _mm256_sub_epi16(load16Avx2(h + c), load16Avx2(l + c)));
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + c), total);
+    }
+}
+
+__attribute__((target("avx2"))) void replaceRowSums16Avx2(const uint16_t* prefix,
+                                                          const uint32_t* prefixSquares, int width,
+                                                          uint16_t* pixelSums, uint32_t* squareSums,
+                                                          uint32_t* sum, uint32_t* squares,
+                                                          int count) {
+    for (int c = 0; c < count; c += 16) {
+        const __m256i s = _mm256_sub_epi16(load16Avx2(prefix + c + width), load16Avx2(prefix + c));
+        const __m256i old = load16Avx2(pixelSums + c);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(pixelSums + c), s);
+        const __m256i lowChange =
+            _mm256_sub_epi32(_mm256_cvtepu16_epi32(_mm256_castsi256_si128(s)),
+                             _mm256_cvtepu16_epi32(_mm256_castsi256_si128(old)));
+        const __m256i highChange =
+            _mm256_sub_epi32(_mm256_cvtepu16_epi32(_mm256_extracti128_si256(s, 1)),
+                             _mm256_cvtepu16_epi32(_mm256_extracti128_si256(old, 1)));
+        storeAvx2(sum + c, _mm256_add_epi32(loadAvx2(sum + c), lowChange));
+        storeAvx2(sum + c + 8, _mm256_add_epi32(loadAvx2(sum + c + 8), highChange));
+        for (int h = 0; h < 16; h += 8) {
+            const __m256i q = _mm256_sub_epi32(loadAvx2(prefixSquares + c + h + width),
+                                               loadAvx2(prefixSquares + c + h));
+            const __m256i oldQ = loadAvx2(squareSums + c + h);
+            storeAvx2(squareSums + c + h, q);
+            storeAvx2(squares + c + h,
+                      _mm256_add_epi32(loadAvx2(squares + c + h), _mm256_sub_epi32(q, oldQ)));
+        }
+    }
+}
+
+// The window mean and deviation of eight windows, as vectorCross and vectorDeviation.
+struct VectorWindow {
+    __m256i sum, mean, deviation;
+};
+
+__attribute__((target("avx2"))) inline VectorWindow vectorWindow(const uint32_t* sum,
+                                                                 const uint32_t* squares,
+                                                                 const VectorConstants& v) {
+    const __m256i s = loadAvx2(sum);
+    const __m256i even = _mm256_srli_epi64(_mm256_mul_epu32(s, v.magic), 32);
+    const __m256i odd = _mm256_mul_epu32(_mm256_srli_epi64(s, 32), v.magic);
+    const __m256i m = _mm256_blend_epi32(even, odd, 0xAA);
+    const __m256i q = loadAvx2(squares);
+    const __m256i ms = _mm256_mullo_epi32(m, s);
+    const __m256i d = _mm256_add_epi32(_mm256_sub_epi32(q, _mm256_add_epi32(ms, ms)),
+                                       _mm256_mullo_epi32(v.windowArea, _mm256_mullo_epi32(m, m)));
+    return {s, m, d};
+}
+
+// The kept windows among eight, as a bit mask: cross > 0 and cross^2 >= factor * deviation.
+__attribute__((target("avx2"))) inline int keptLanes(__m256i cross, __m256i deviation,
+                                                     __m256 factor) {
+    const __m256i positive = _mm256_cmpgt_epi32(cross, _mm256_setzero_si256());
+    const __m256 xf = _mm256_cvtepi32_ps(cross);
+    const __m256 bound = _mm256_mul_ps(factor, _mm256_cvtepi32_ps(deviation));
+    return _mm256_movemask_ps(_mm256_and_ps(
+        _mm256_castsi256_ps(positive), _mm256_cmp_ps(_mm256_mul_ps(xf, xf), bound, _CMP_GE_OQ)));
+}
+
+// The cross term of eight windows from their weighted level sums.
+__attribute__((target("avx2"))) inline __m256i windowCrossTerm(__m256i weighted,
+                                                               const VectorWindow& w,
+                                                               __m256i baseMinusMean,
+                                                               __m256i templateSum) {
+    return _mm256_sub_epi32(_mm256_add_epi32(weighted, _mm256_mullo_epi32(baseMinusMean, w.sum)),
+                            _mm256_mullo_epi32(w.mean, templateSum));
+}
+
+// The sums of one window, the plain way.
+struct WindowSums {
+    int32_t cross;
+    int32_t deviation;
+};
+
+WindowSums plainWindow(const uint32_t* sum, const uint32_t* squares, const SpanFilterRow& filter,
+                       int c) {
+    const WindowConstants& k = filter.constants;
+    const uint32_t s = sum[c];
+    const uint32_t m = s / k.area;
+    uint32_t weighted = 0;
+    const uint16_t* const* terms = filter.terms;
+    for (int l = 0; l < filter.levelCount; ++l) {
+        uint32_t r = 0;
+        for (int i = 0; i < filter.levels[l].terms; ++i) r += terms[i][c];
+        terms += filter.levels[l].terms;
+        weighted += static_cast<uint32_t>(filter.levels[l].weight) * r;
+    }
+    return {static_cast<int32_t>(weighted + k.baseMinusMean * s - m * k.templateSum),
+            static_cast<int32_t>(squares[c] - 2u * m * s + k.windowArea * m * m)};
+}
+
+void pushPlainHits(int mask, int column, const uint32_t* sum, const uint32_t* squares,
+                   const SpanFilterRow& filter, int x0, int y) {
+    for (; mask != 0; mask &= mask - 1) {
+        const int c = column + __builtin_ctz(mask);
+        const WindowSums w = plainWindow(sum, squares, filter, c);
+        filter.hits->push_back({x0 + c, y, w.cross, w.deviation, sum[c]});
+    }
+}
+
+// Whether the 16-bit form of the cross term holds: cross = sum over the levels of weight * (R -
+// m * pixels), plus (base - mean_t) * (sum - m * windowArea), with each factor of the products in
+// a 16-bit lane.
+bool shortCrossHolds(const SpanFilterRow& f) {
+    const auto baseMinusMean = static_cast<int32_t>(f.constants.baseMinusMean);
+    // The remainder sum - m * windowArea is below m * (area - windowArea) + area.
+    const uint32_t remainder = 255 * (f.constants.area - f.constants.windowArea) + f.constants.area;
+    // Deviations of windows up to 1,024 pixels stay below 2^24 (whole in single precision).
+    bool holds = baseMinusMean >= -32768 && baseMinusMean <= 32767 && remainder <= 32767 &&
+                 f.constants.windowArea <= 1024;
+    for (int l = 0; l < f.levelCount; ++l) {
+        holds = holds && f.levels[l].pixels * 255 <= 32767 && f.levels[l].weight >= -32768 &&
+                f.levels[l].weight <= 32767;
+    }
+    return holds;
+}
+
+// The two weights of a 16-bit multiply-add pair in one 32-bit lane.
+__attribute__((target("avx2"))) inline __m256i weightPair(int32_t first, int32_t second) {
+    return _mm256_set1_epi32(static_cast<int32_t>((static_cast<uint32_t>(second) << 16) |
+                                                  (static_cast<uint32_t>(first) & 0xFFFF)));
+}
+
+// Eight 32-bit lanes of two vectors as 16-bit lanes, in their order.
+__attribute__((target("avx2"))) inline __m256i packInOrder(__m256i lo, __m256i hi) {
+    return _mm256_permute4x64_epi64(_mm256_packus_epi32(lo, hi), 0xD8);
+}
+
+// keptLanes with the deviations already in single precision.
+__attribute__((target("avx2"))) inline int keptBeside(__m256i cross, const float* deviation,
+                                                      __m256 factor) {
+    const __m256 xf = _mm256_cvtepi32_ps(cross);
+    const __m256 bound = _mm256_mul_ps(factor, _mm256_loadu_ps(deviation));
+    return _mm256_movemask_ps(
+        _mm256_and_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(cross, _mm256_setzero_si256())),
+                      _mm256_cmp_ps(_mm256_mul_ps(xf, xf), bound, _CMP_GE_OQ)));
+}
+
+// The kept windows of a block, from its cross terms in the order of shortCrossRow.
+__attribute__((target("avx2"))) inline void pushLaneHits(int kept, int c, int count, __m256i first,
+                                                         __m256i second, const float* deviation,
+                                                         const uint32_t* sum, int x0, int y,
+                                                         std::vector<Hit>* hits) {
+    alignas(32) int32_t crossLanes[16];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(crossLanes), first);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(crossLanes + 8), second);
+    for (; kept != 0; kept &= kept - 1) {
+        const int lane = __builtin_ctz(kept);
+        // Lanes 0-7 hold columns 0-3, 8-11; lanes 8-15 columns 4-7, 12-15.
+        const int column = c + (lane & 3) + (lane & 4 ? 8 : 0) + (lane & 8 ? 4 : 0);
+        if (column >= count) continue;
+        // The deviations are whole numbers below 2^24, exact in single precision.
+        hits->push_back(
+            {x0 + column, y, crossLanes[lane], static_cast<int32_t>(deviation[lane]), sum[column]});
+    }
+}
+
+// The windows of the row kept by the test of rowCandidates, block by block, through the 16-bit
+// form of the cross term. The products pair up within 128-bit halves, so the cross terms of a
+// block come in the column order 0-3, 8-11 and then 4-7, 12-15, the order the deviations were
+// stored in.
+template <int R>
+__attribute__((target("avx2"))) void shortCrossRow(const SpanFilterRow& filter, const uint32_t* sum,
+                                                   int count, const SpanRowScratch& scratch, int x0,
+                                                   int y) {
+    const int n = R > 0 ? R : filter.termCount;
+    const uint16_t* terms[R > 0 ? R : 1] = {};
+    if constexpr (R > 0) {
+        for (int i = 0; i < R; ++i) terms[i] = filter.terms[i];
+    }
+    const __m256i k = _mm256_set1_epi16(static_cast<int16_t>(filter.levels[0].pixels));
+    const __m256i factors =
+        weightPair(filter.levels[0].weight, static_cast<int32_t>(filter.constants.baseMinusMean));
+    const __m256 keep = _mm256_set1_ps(filter.keepFactor);
+    for (int block : scratch.blocks) {
+        const int c = block * kSpanLanes;
+        __m256i even = load16Avx2((R > 0 ? terms[0] : filter.terms[0]) + c);
+        __m256i odd = _mm256_setzero_si256();
+        for (int i = 1; i < n; ++i) {
+            const __m256i t = load16Avx2((R > 0 ? terms[i] : filter.terms[i]) + c);
+            if (i % 2 == 0) {
+                even = _mm256_add_epi16(even, t);
+            } else {
+                odd = _mm256_add_epi16(odd, t);
+            }
+        }
+        const __m256i r = _mm256_add_epi16(even, odd);
+        const __m256i m = load16Avx2(scratch.mean.data() + c);
+        const __m256i x = _mm256_sub_epi16(r, _mm256_mullo_epi16(m, k));
+        const __m256i rest = load16Avx2(scratch.remainder.data() + c);
+        const __m256i first = _mm256_madd_epi16(_mm256_unpacklo_epi16(x, rest), factors);
+        const __m256i second = _mm256_madd_epi16(_mm256_unpackhi_epi16(x, rest), factors);
+        const float* deviation = scratch.deviation.data() + c;
+        const int a = keptBeside(first, deviation, keep);
+        const int b = keptBeside(second, deviation + 8, keep);
+        if ((a | b) == 0) continue;
+        pushLaneHits(a | b << 8, c, count, first, second, deviation, sum, x0, y, filter.hits);
+    }
+}
+
+// shortCrossRow for a template of L levels: the level terms X = R - m * pixels, and the
+// remainder last, multiplied and added in pairs.
+template <int L>
+__attribute__((target("avx2"))) void shortCrossLevels(const SpanFilterRow& filter,
+                                                      const uint32_t* sum, int count,
+                                                      const SpanRowScratch& scratch, int x0,
+                                                      int y) {
+    constexpr int kPairs = (L + 2) / 2;
+    __m256i pixels[L], pairs[kPairs];
+    const uint16_t* const* levelTerms[L];
+    int termCounts[L];
+    const uint16_t* const* terms = filter.terms;
+    for (int l = 0; l < L; ++l) {
+        pixels[l] = _mm256_set1_epi16(static_cast<int16_t>(filter.levels[l].pixels));
+        levelTerms[l] = terms;
+        termCounts[l] = filter.levels[l].terms;
+        terms += filter.levels[l].terms;
+    }
+    auto weightOf = [&](int v) {
+        return v < L    ? filter.levels[v].weight
+               : v == L ? static_cast<int32_t>(filter.constants.baseMinusMean)
+                        : 0;
+    };
+    for (int v = 0; v < 2 * kPairs; v += 2) pairs[v / 2] = weightPair(weightOf(v), weightOf(v + 1));
+    const __m256 keep = _mm256_set1_ps(filter.keepFactor);
+    for (int block : scratch.blocks) {
+        const int c = block * kSpanLanes;
+        const __m256i m = load16Avx2(scratch.mean.data() + c);
+        __m256i x[2 * kPairs];
+        for (int l = 0; l < L; ++l) {
+            __m256i even = load16Avx2(levelTerms[l][0] + c), odd = _mm256_setzero_si256();
+            for (int i = 1; i + 1 < termCounts[l]; i += 2) {
+                even = _mm256_add_epi16(even, load16Avx2(levelTerms[l][i] + c));
+                odd = _mm256_add_epi16(odd, load16Avx2(levelTerms[l][i + 1] + c));
+            }
+            if (termCounts[l] % 2 == 0)
+                odd = _mm256_add_epi16(odd, load16Avx2(levelTerms[l][termCounts[l] - 1] + c));
+            x[l] = _mm256_sub_epi16(_mm256_add_epi16(even, odd), _mm256_mullo_epi16(m, pixels[l]));
+        }
+        x[L] = load16Avx2(scratch.remainder.data() + c);
+        if constexpr (L + 1 < 2 * kPairs) x[L + 1] = _mm256_setzero_si256();
+        __m256i first = _mm256_madd_epi16(_mm256_unpacklo_epi16(x[0], x[1]), pairs[0]);
+        __m256i second = _mm256_madd_epi16(_mm256_unpackhi_epi16(x[0], x[1]), pairs[0]);
+        for (int v = 2; v < 2 * kPairs; v += 2) {
+            first = _mm256_add_epi32(
+                first, _mm256_madd_epi16(_mm256_unpacklo_epi16(x[v], x[v + 1]), pairs[v / 2]));
+            second = _mm256_add_epi32(
+                second, _mm256_madd_epi16(_mm256_unpackhi_epi16(x[v], x[v + 1]), pairs[v / 2]));
+        }
+        const float* deviation = scratch.deviation.data() + c;
+        const int a = keptBeside(first, deviation, keep);
+        const int b = keptBeside(second, deviation + 8, keep);
+        if ((a | b) == 0) continue;
+        pushLaneHits(a | b << 8, c, count, first, second, deviation, sum, x0, y, filter.hits);
+    }
+}
+
+// shortCrossLevels for the filter's own level count, L or more.
+template <int L>
+__attribute__((target("avx2"))) void levelDispatch(const SpanFilterRow& filter, const uint32_t* sum,
+                                                   int count, const SpanRowScratch& scratch, int x0,
+                                                   int y) {
+    if constexpr (L <= kMaxSpanLevels) {
+        if (filter.levelCount == L) return shortCrossLevels<L>(filter, sum, count, scratch, x0, y);
+        levelDispatch<L + 1>(filter, sum, count, scratch, x0, y);
+    }
+}
+
+// Per block of 16 windows: m and the remainder in 16-bit lanes, the deviations as floats in the
+// order of shortCrossRow; the blocks whose windows all have one level throughout are left out.
+__attribute__((target("avx2"))) void spanRowWindowsAvx2(const uint32_t* sum,
+                                                        const uint32_t* squares, int count,
+                                                        const WindowConstants& k,
+                                                        SpanRowScratch* scratch) {
+    const VectorConstants v = vectorConstants(k);
+    const int blocks = (count + kSpanLanes - 1) / kSpanLanes;
+    scratch->mean.resize(static_cast<size_t>(blocks) * kSpanLanes);
+    scratch->remainder.resize(static_cast<size_t>(blocks) * kSpanLanes);
+    scratch->deviation.resize(static_cast<size_t>(blocks) * kSpanLanes);
+    scratch->blocks.clear();
+    for (int b = 0; b < blocks; ++b) {
+        const int c = b * kSpanLanes;
+        const VectorWindow low = vectorWindow(sum + c, squares + c, v);
+        const VectorWindow high = vectorWindow(sum + c + 8, squares + c + 8, v);
+        const __m256i spread = _mm256_or_si256(low.deviation, high.deviation);
+        if (_mm256_testz_si256(spread, spread)) continue;
+        scratch->blocks.push_back(b);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(scratch->mean.data() + c),
+                            packInOrder(low.mean, high.mean));
+        const __m256i restLow =
+            _mm256_sub_epi32(low.sum, _mm256_mullo_epi32(low.mean, v.windowArea));
+        const __m256i restHigh =
+            _mm256_sub_epi32(high.sum, _mm256_mullo_epi32(high.mean, v.windowArea));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(scratch->remainder.data() + c),
+                            packInOrder(restLow, restHigh));
+        float* d = scratch->deviation.data() + c;
+        _mm256_storeu_ps(
+            d, _mm256_cvtepi32_ps(_mm256_permute2x128_si256(low.deviation, high.deviation, 0x20)));
+        _mm256_storeu_ps(d + 8, _mm256_cvtepi32_ps(_mm256_permute2x128_si256(
+                                    low.deviation, high.deviation, 0x31)));
+    }
+}
+
+__attribute__((target("avx2"))) void spanRowHitsAvx2(const uint32_t* sum, const uint32_t* squares,
+                                                     int count, const SpanFilterRow* filters,
+                                                     int filterCount, int x0, int y,
+                                                     SpanRowScratch* scratch) {
+    spanRowWindowsAvx2(sum, squares, count, filters[0].constants, scratch);
+    if (scratch->blocks.empty()) return;
+    for (int f = 0; f < filterCount; ++f) {
+        const SpanFilterRow& filter = filters[f];
+        if (shortCrossHolds(filter) && filter.levelCount > 1) {
+            levelDispatch<2>(filter, sum, count, *scratch, x0, y);
+            continue;
+        }
+        if (shortCrossHolds(filter)) {
+            switch (filter.termCount) {
+                case 8:
+                    shortCrossRow<8>(filter, sum, count, *scratch, x0, y);
+                    break;
+                case 10:
+                    shortCrossRow<10>(filter, sum, count, *scratch, x0, y);
+                    break;
+                default:
+                    shortCrossRow<0>(filter, sum, count, *scratch, x0, y);
+                    break;
+            }
+            continue;
+        }
+        const VectorConstants v = vectorConstants(filter.constants);
+        const __m256i baseMinusMean =
+            _mm256_set1_epi32(static_cast<int32_t>(filter.constants.baseMinusMean));
+        const __m256i templateSum =
+            _mm256_set1_epi32(static_cast<int32_t>(filter.constants.templateSum));
+        const __m256 factor = _mm256_set1_ps(filter.keepFactor);
+        for (int block : scratch->blocks) {
+            const int c = block * kSpanLanes;
+            // The weighted level sums, 32 bits wide.
+            __m256i low32 = _mm256_setzero_si256(), high32 = _mm256_setzero_si256();
+            const uint16_t* const* terms = filter.terms;
+            for (int l = 0; l < filter.levelCount; ++l) {
+                __m256i r = load16Avx2(terms[0] + c);
+                for (int i = 1; i < filter.levels[l].terms; ++i)
+                    r = _mm256_add_epi16(r, load16Avx2(terms[i] + c));
+                terms += filter.levels[l].terms;
+                const __m256i weight = _mm256_set1_epi32(filter.levels[l].weight);
+                low32 = _mm256_add_epi32(
+                    low32,
+                    _mm256_mullo_epi32(weight, _mm256_cvtepu16_epi32(_mm256_castsi256_si128(r))));
+                high32 = _mm256_add_epi32(
+                    high32, _mm256_mullo_epi32(
+                                weight, _mm256_cvtepu16_epi32(_mm256_extracti128_si256(r, 1))));
+            }
+            const VectorWindow low = vectorWindow(sum + c, squares + c, v);
+            const VectorWindow high = vectorWindow(sum + c + 8, squares + c + 8, v);
+            const __m256i lowCross = windowCrossTerm(low32, low, baseMinusMean, templateSum);
+            const __m256i highCross = windowCrossTerm(high32, high, baseMinusMean, templateSum);
+            int mask = keptLanes(lowCross, low.deviation, factor) |
+                       keptLanes(highCross, high.deviation, factor) << 8;
+            if (count - c < kSpanLanes) mask &= (1 << (count - c)) - 1;
+            pushPlainHits(mask, c, sum, squares, filter, x0, y);
+        }
+    }
+}
 }  // namespace
 
 WindowConstants windowConstants(uint32_t area, uint32_t windowArea, uint32_t baseMinusMean,
@@ -464,6 +875,75 @@ void rowCandidates(const WindowRow& row, const WindowConstants& k, float keepFac
         }
     }
 }
+
+void rowPrefixes16(const uint8_t* pixels, int width, uint16_t* prefix, uint32_t* prefixSquares) {
+    prefix[0] = 0;
+    prefixSquares[0] = 0;
+    int j = vectorLoops() ? rowPrefixes16Avx2(pixels, width, prefix, prefixSquares) : 0;
+    for (; j < width; ++j) {
+        prefix[j + 1] = static_cast<uint16_t>(prefix[j] + pixels[j]);
+        prefixSquares[j + 1] = prefixSquares[j] + static_cast<uint32_t>(pixels[j]) * pixels[j];
+    }
+}
+
+void spanSums16(const uint16_t* prefix, const Span* spans, int spanCount, uint16_t* out,
+                int count) {
+    if (vectorLoops()) {
+        switch (spanCount) {
+            case 1:
+                return spanSums16Avx2<1>(prefix, spans, spanCount, out, count);
+            case 2:
+                return spanSums16Avx2<2>(prefix, spans, spanCount, out, count);
+            default:
+                return spanSums16Avx2<0>(prefix, spans, spanCount, out, count);
+        }
+    }
+    for (int c = 0; c < count; ++c) {
+        uint16_t total = 0;
+        for (int k = 0; k < spanCount; ++k) {
+            total = static_cast<uint16_t>(total + prefix[c + spans[k].end] -
+                                          prefix[c + spans[k].begin]);
+        }
+        out[c] = total;
+    }
+}
+
+void replaceRowSums16(const uint16_t* prefix, const uint32_t* prefixSquares, int width,
+                      uint16_t* pixelSums, uint32_t* squareSums, uint32_t* sum, uint32_t* squares,
+                      int count) {
+    if (vectorLoops()) {
+        return replaceRowSums16Avx2(prefix, prefixSquares, width, pixelSums, squareSums, sum,
+                                    squares, count);
+    }
+    for (int c = 0; c < count; ++c) {
+        const auto s = static_cast<uint16_t>(prefix[c + width] - prefix[c]);
+        const uint32_t q = prefixSquares[c + width] - prefixSquares[c];
+        sum[c] += static_cast<uint32_t>(s) - pixelSums[c];
+        squares[c] += q - squareSums[c];
+        pixelSums[c] = s;
+        squareSums[c] = q;
+    }
+}
+
+void spanRowHits(const uint32_t* sum, const uint32_t* squares, int count,
+                 const SpanFilterRow* filters, int filterCount, int x0, int y,
+                 SpanRowScratch* scratch) {
+    if (filterCount <= 0) return;
+    if (vectorLoops()) {
+        return spanRowHitsAvx2(sum, squares, count, filters, filterCount, x0, y, scratch);
+    }
+    for (int c = 0; c < count; ++c) {
+        for (int f = 0; f < filterCount; ++f) {
+            const WindowSums w = plainWindow(sum, squares, filters[f], c);
+            const float x = static_cast<float>(w.cross);
+            if (w.cross > 0 && x * x >= filters[f].keepFactor * static_cast<float>(w.deviation)) {
+                filters[f].hits->push_back({x0 + c, y, w.cross, w.deviation, sum[c]});
+            }
+        }
+    }
+}
+
+bool vectorLoopsInUse() { return vectorLoops(); }
 
 void useVectorLoops(bool enabled) { vectorLoopsWanted() = enabled; }
 

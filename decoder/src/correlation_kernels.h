@@ -71,6 +71,78 @@ int32_t windowDot(const int16_t* t, int w, const uint8_t* image, int stride, int
 // ncc = cross / sqrt(sw * st) (0 when cross is 0), byte = ncc * 127.37f + 146 clamped, truncated.
 uint8_t scoreByte(int32_t cross, int32_t sw, int32_t st);
 
+// The shared pass over several templates of few levels (correlation_shared.h): 16-bit pixel sums,
+// which hold any run or window-row sum exactly, and 16-bit lanes for the sums over the runs.
+
+// prefix[j] = (pixels[0] + ... + pixels[j - 1]) modulo 2^16, prefixSquares[j] as rowPrefixes,
+// for j = 0 .. width.
+void rowPrefixes16(const uint8_t* pixels, int width, uint16_t* prefix, uint32_t* prefixSquares);
+
+struct Span {
+    int begin;  // first column
+    int end;    // one past the last
+};
+
+// out[c] = sum over the spans of prefix[c + end] - prefix[c + begin], modulo 2^16, for c < count,
+// a multiple of 16.
+void spanSums16(const uint16_t* prefix, const Span* spans, int spanCount, uint16_t* out, int count);
+
+// replaceRowSums over a 16-bit pixel prefix, the row pixel sums kept in 16 bits; count a
+// multiple of 16.
+void replaceRowSums16(const uint16_t* prefix, const uint32_t* prefixSquares, int width,
+                      uint16_t* pixelSums, uint32_t* squareSums, uint32_t* sum, uint32_t* squares,
+                      int count);
+
+struct Hit {
+    int x;  // window column
+    int y;  // window row
+    int32_t cross;
+    int32_t deviation;
+    uint32_t sum;  // the window's pixel sum
+};
+
+// The templates of the shared pass have up to this many levels besides their base level.
+inline constexpr int kMaxSpanLevels = 8;
+
+// One level of such a template: its term rows, its weight (the level less the base level) and
+// its pixels in the window.
+struct SpanLevelRow {
+    int terms;
+    int32_t weight;
+    int pixels;
+};
+
+// One template of few levels over one row of window positions: terms[i] + c holds, for the
+// window at column c, the sum of its pixels under one level in one window row; the term rows
+// come level by level, levels[l].terms of them for level l.
+struct SpanFilterRow {
+    const uint16_t* const* terms;
+    int termCount;
+    const SpanLevelRow* levels;
+    int levelCount;
+    WindowConstants constants;
+    float keepFactor;
+    std::vector<Hit>* hits;
+};
+
+// Working rows of spanRowHits, kept between calls.
+struct SpanRowScratch {
+    std::vector<uint16_t> mean, remainder;  // per window: m = sum / area, sum - m * windowArea
+    std::vector<float> deviation;           // per block of 16, in the order of the vector loops
+    std::vector<int> blocks;                // the blocks with windows of more than one level
+};
+
+// For the windows c < count of one window row (x0 + c, y) with pixel sums sum and square sums
+// squares (readable up to count rounded up to 16): appends to each filter's hits the windows
+// that rowCandidates keeps, in order. The filters share area, windowArea and divisionMagic, and
+// their sums under each level stay below 2^16.
+void spanRowHits(const uint32_t* sum, const uint32_t* squares, int count,
+                 const SpanFilterRow* filters, int filterCount, int x0, int y,
+                 SpanRowScratch* scratch);
+
+// Whether the vector loops are in use.
+bool vectorLoopsInUse();
+
 // Tests run the plain loops on processors that have AVX2 too.
 void useVectorLoops(bool enabled);
 

@@ -9,6 +9,7 @@
 #include "histogram.h"
 #include "image_filters.h"
 #include "image_resample.h"
+#include "kept_scratch.h"
 #include "library_state.h"
 #include "marker_levels.h"
 #include "ring_templates.h"
@@ -16,13 +17,16 @@
 namespace vexel {
 namespace {
 
-// Blur into a scratch copy, sharpen back; the untouched borders keep their values.
+// Blur into a scratch copy (the thread's kept one), sharpen back; the untouched borders keep
+// their values.
 // 0 done, -1 no memory, 1 a filter failed.
 int blurThenSharpen(uint8_t* image, int rows, int cols) {
-    std::vector<uint8_t> scratch;
+    thread_local std::vector<uint8_t> scratch;
+    const ScratchRelease<uint8_t> release(scratch);
     try {
         scratch.assign(image, image + static_cast<size_t>(rows) * static_cast<size_t>(cols));
     } catch (const std::bad_alloc&) {
+        scratch = {};
         return -1;
     }
     if (blurSeparable(image, scratch.data(), cols, rows) != 0) return 1;

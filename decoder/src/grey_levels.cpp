@@ -6,6 +6,7 @@
 
 #include "debug_dump.h"
 #include "histogram.h"
+#include "lookup_kernels.h"
 #include "parallel_runs.h"
 #include "rounding.h"
 
@@ -62,9 +63,7 @@ int clipTable(const uint8_t* buffer, int length, float darkPercent, float bright
 
 void applyLookupTable(uint8_t* buffer, int length, const LookupTable& table) {
     parallelForRuns(length, [&](int64_t begin, int64_t end) {
-        const LookupTable t = table;
-        uint8_t* const p = buffer;
-        for (int64_t i = begin; i < end; ++i) p[i] = t[p[i]];
+        kernels::lookupBytes(buffer + begin, buffer + begin, end - begin, table.data());
     });
 }
 
@@ -106,10 +105,7 @@ int grayAutoLevels(const uint8_t* in, int length, uint8_t* out) {
     if (clipTable(in, length, 0.5f, 1.0f, &table) != 0) return 5;
     if (table) {
         parallelForRuns(length, [&](int64_t begin, int64_t end) {
-            const LookupTable t = *table;
-            const uint8_t* const source = in;
-            uint8_t* const target = out;
-            for (int64_t i = begin; i < end; ++i) target[i] = t[source[i]];
+            kernels::lookupBytes(in + begin, out + begin, end - begin, table->data());
         });
     } else {
         std::copy(in, in + length, out);

@@ -1,11 +1,11 @@
 #include "image_filters.h"
 
 #include <cstddef>
-#include <memory>
 #include <new>
 #include <vector>
 
 #include "export_guard.h"
+#include "kept_scratch.h"
 #include "parallel.h"
 
 namespace vexel {
@@ -98,18 +98,21 @@ int smoothAverage(const uint8_t* in, uint8_t* out, int width, int height) {
     return 0;
 }
 
-// The vertical sums (at most 17 x 255) fit 16 bits; the scratch is left uninitialised
-// because the vertical pass writes every element that the horizontal pass reads.
+// The vertical sums (at most 17 x 255) fit 16 bits. Their scratch is the thread's kept one and
+// is not cleared: the vertical pass writes every element that the horizontal pass reads.
 int blurSeparable(const uint8_t* in, uint8_t* out, int width, int height) {
     if (!in || !out) return 1;
     if (height < 5 || width < 1) return 0;
-    std::unique_ptr<uint16_t[]> vertical;
+    thread_local std::vector<uint16_t> kept;
+    const size_t count = static_cast<size_t>(height) * static_cast<size_t>(width);
     try {
-        vertical = std::make_unique_for_overwrite<uint16_t[]>(static_cast<size_t>(height) * width);
+        if (kept.size() < count) kept.resize(count);
     } catch (const std::bad_alloc&) {
+        kept = {};
         return 1;
     }
-    uint16_t* scratch = vertical.get();
+    const ScratchRelease<uint16_t> release(kept);
+    uint16_t* scratch = kept.data();
     parallelFor(height - 4, width, [&](int64_t i) {
         const int64_t w = width;  // a local copy: byte stores may alias the captured one
         const int64_t y = i + 2;

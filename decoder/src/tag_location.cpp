@@ -33,17 +33,93 @@ struct Stage {
     int cols = 0;
 };
 
-// Runs the ring types on one reduced image; 0 when one of them found the tag.
-int searchStage(const Stage& stage, int restriction, int debug, TagLocation* found) {
+// The tag among the peaks of one ring type; the box, angle and corners as findTagAtScale.
+int tagFromPeaks(const std::vector<ScorePeak>& highScores, int rows, int cols, int restriction,
+                 int* left, int* top, int* right, int* bottom, float* angle, int corners[8]) {
+    std::vector<Segment> segments;
+    try {
+        const std::vector<Point> peaks = collectPeaks(highScores);
+        if (peaks.size() < 4) return kNotFound;
+        segments = makeSegments(peaks);
+    } catch (const std::bad_alloc&) {
+        return 5;
+    }
+    sortCandidates(segments);
+    filterCandidates(segments);
+
+    for (size_t i = 0; i + 1 < segments.size(); i += 2) {
+        MarkerSet quad = buildCandidate(segments[i], segments[i + 1], rows, cols);
+        if (!acceptable(quad, restriction)) continue;
+        const TagBox box = clampCandidate(quad, rows, cols);
+        *left = box.left;
+        *top = box.top;
+        *right = box.right;
+        *bottom = box.bottom;
+        *angle = lineAngle(quad[0], quad[1]);
+        for (int k = 0; k < 4; ++k) {
+            corners[2 * k] = quad[k].x;
+            corners[2 * k + 1] = quad[k].y;
+        }
+        return 0;
+    }
+    return kNotFound;
+}
+
+// The tag among the peaks of the ring types [first, last) of kRingTypesInOrder, their peaks from
+// one pass over the image, tried in their order; kNotFound when none has it.
+int searchTypes(const Stage& stage, size_t first, size_t last, int restriction,
+                TagLocation* found) {
+    constexpr size_t kTypes = kRingTypesInOrder.size();
+    std::array<std::vector<ScorePeak>, kTypes> peaks;
+    try {
+        std::array<std::vector<uint8_t>, kTypes> templates;
+        std::array<PeakRequest, kTypes> requests;
+        for (size_t i = first; i < last; ++i) {
+            templates[i] = tagRingTemplate(kRingTypesInOrder[i]);
+            requests[i] = {templates[i].data(), templateSize(kRingTypesInOrder[i]), &peaks[i]};
+        }
+        if (correlationPeaksMany(requests.data() + first, static_cast<int>(last - first),
+                                 stage.image.data(), stage.rows, stage.cols,
+                                 kLowestPeakLevel) != 0) {
+            return 6;
+        }
+    } catch (const std::bad_alloc&) {
+        return 5;
+    }
     int result = kNotFound;
-    for (int type : kRingTypesInOrder) {
+    for (size_t i = first; i < last && result == kNotFound; ++i) {
         int corners[8];
-        result = findTagAtScale(stage.image.data(), stage.rows, stage.cols, restriction, debug,
-                                type, &found->left, &found->top, &found->right, &found->bottom,
-                                &found->angle, corners);
-        if (result != kNotFound) break;
+        result = tagFromPeaks(peaks[i], stage.rows, stage.cols, restriction, &found->left,
+                              &found->top, &found->right, &found->bottom, &found->angle, corners);
     }
     return result;
+}
+
+// Runs the ring types on one reduced image; 0 when one of them found the tag. The types share
+// one pass over the image (without debug dumps, which go type by type); on the first stage,
+// where a tag is found most often, the first type goes alone, so that a tag it finds costs no
+// pass of the others.
+int searchStage(const Stage& stage, int restriction, int debug, bool firstTypeAlone,
+                TagLocation* found) {
+    int result = kNotFound;
+    if (debug != 0 || stage.rows < 8 || stage.cols < 8) {
+        for (int type : kRingTypesInOrder) {
+            int corners[8];
+            result = findTagAtScale(stage.image.data(), stage.rows, stage.cols, restriction, debug,
+                                    type, &found->left, &found->top, &found->right, &found->bottom,
+                                    &found->angle, corners);
+            if (result != kNotFound) break;
+        }
+        return result;
+    }
+    if (static_cast<int64_t>(stage.rows) * stage.cols > std::numeric_limits<int>::max()) return 5;
+    size_t first = 0;
+    if (firstTypeAlone) {
+        result = searchTypes(stage, 0, 1, restriction, found);
+        if (result != kNotFound) return result;
+        first = 1;
+    }
+    return searchTypes(stage, first, kRingTypesInOrder.size(), restriction, found);
 }
 
 using Reduction = int (*)(const uint8_t*, int, int, uint8_t*);
@@ -70,7 +146,6 @@ int findTagAtScale(const uint8_t* image, int rows, int cols, int restriction, in
     // Only the windows scoring 236 or more take part; the full score image is formed for the
     // debug dump alone.
     std::vector<ScorePeak> highScores;
-    std::vector<Segment> segments;
     try {
         int& counter = libraryState().debugFileCounter;
         if (debug != 0) {
@@ -90,31 +165,11 @@ int findTagAtScale(const uint8_t* image, int rows, int cols, int restriction, in
             0) {
             return 6;
         }
-        const std::vector<Point> peaks = collectPeaks(highScores);
-        if (peaks.size() < 4) return kNotFound;
-        segments = makeSegments(peaks);
     } catch (const std::bad_alloc&) {
         return 5;
     }
-    sortCandidates(segments);
-    filterCandidates(segments);
-
-    for (size_t i = 0; i + 1 < segments.size(); i += 2) {
-        MarkerSet quad = buildCandidate(segments[i], segments[i + 1], rows, cols);
-        if (!acceptable(quad, restriction)) continue;
-        const TagBox box = clampCandidate(quad, rows, cols);
-        *left = box.left;
-        *top = box.top;
-        *right = box.right;
-        *bottom = box.bottom;
-        *angle = lineAngle(quad[0], quad[1]);
-        for (int k = 0; k < 4; ++k) {
-            corners[2 * k] = quad[k].x;
-            corners[2 * k + 1] = quad[k].y;
-        }
-        return 0;
-    }
-    return kNotFound;
+    return tagFromPeaks(highScores, rows, cols, restriction, left, top, right, bottom, angle,
+                        corners);
 }
 
 int findTag(const uint8_t* grey, int height, int width, int mode, int debug,
@@ -166,7 +221,7 @@ int findTag(const uint8_t* grey, int height, int width, int mode, int debug,
         if (reduce(work, height, width, 2, halfResolution, &stage) != 0) return 2;
         dumpGray(debug, formatDumpName("c:\\findtag_halfres-%dx%d.raw", stage.cols, stage.rows),
                  stage.image.data(), stage.rows * stage.cols);
-        if (searchStage(stage, restriction, debug, &found) == 0) {
+        if (searchStage(stage, restriction, debug, true, &found) == 0) {
             return report(2, [](int v) { return v * 2; });
         }
 
@@ -177,28 +232,28 @@ int findTag(const uint8_t* grey, int height, int width, int mode, int debug,
                              stage.rows) != 0) {
             return 1;
         }
-        if (searchStage(stage, restriction, debug, &found) == 0) {
+        if (searchStage(stage, restriction, debug, false, &found) == 0) {
             return report(1, [](int v) { return v * 3 / 2; });
         }
 
         if (reduce(work, height, width, 4, quarterResolution, &stage) != 0) return 2;
         dumpGray(debug, formatDumpName("c:\\findtag_quartres-%dx%d.raw", stage.cols, stage.rows),
                  stage.image.data(), stage.rows * stage.cols);
-        if (searchStage(stage, restriction, debug, &found) == 0) {
+        if (searchStage(stage, restriction, debug, false, &found) == 0) {
             return report(4, [](int v) { return v * 4; });
         }
 
         if (reduce(work, height, width, 3, thirdResolution, &stage) != 0) return 2;
         dumpGray(debug, formatDumpName("c:\\findtag_onethirdres-%dx%d.raw", stage.cols, stage.rows),
                  stage.image.data(), stage.rows * stage.cols);
-        if (searchStage(stage, restriction, debug, &found) == 0) {
+        if (searchStage(stage, restriction, debug, false, &found) == 0) {
             return report(3, [](int v) { return v * 3; });
         }
 
         stage.rows = height;
         stage.cols = width;
         stage.image = std::move(work);
-        const int result = searchStage(stage, restriction, debug, &found);
+        const int result = searchStage(stage, restriction, debug, false, &found);
         if (result == 0) return report(1, [](int v) { return v; });
         return result;
     } catch (const std::bad_alloc&) {

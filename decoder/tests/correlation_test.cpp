@@ -188,7 +188,7 @@ TEST_P(CorrelationMatchesReference, PeaksAreTheHighScoresOfTheFullImage) {
 }
 
 TEST_P(CorrelationMatchesReference, PeaksOfTheGreyRingAmongNoisyRings) {
-    // The grey ring has many levels; its high scores are found through a two-level stand-in
+    // The grey ring has many levels; its high scores are found through a stand-in of three levels
     // and then scored in full. Noisy and shifted copies put many windows near every level.
     std::mt19937 rng(31);
     const Bytes ring = vexel::tagRingTemplate(4);
@@ -237,6 +237,88 @@ TEST_P(CorrelationMatchesReference, PeaksOfTheTagRingsOverSeveralTiles) {
         }
         EXPECT_EQ(fast(ring, image, rows, cols, n), full) << "type " << type;
     }
+}
+
+// Templates of a few levels in blocks and bands: n x n, level of (row, column).
+template <typename Level>
+Bytes drawnTemplate(int n, Level level) {
+    Bytes t(static_cast<size_t>(n) * n);
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j) t[i * n + j] = static_cast<uint8_t>(level(i, j));
+    return t;
+}
+
+TEST_P(CorrelationMatchesReference, TemplatesTogetherAsEachAlone) {
+    // The ring types of the tag search in one pass, with templates of four and six levels and
+    // one whose second level covers half its window: window sizes 10, 12 and 20 side by side,
+    // on pictures where the larger windows do not fit, fit once, or end inside a vector block,
+    // and pictures of several tiles each way. Every template's peaks are those of its own score
+    // image.
+    struct Template {
+        std::string name;
+        Bytes bytes;
+        int n;
+    };
+    std::vector<Template> templates;
+    for (int type : {2, 3, 4, 6, 5})
+        templates.push_back({"type " + std::to_string(type), vexel::tagRingTemplate(type),
+                             vexel::templateSize(type)});
+    templates.push_back(
+        {"quadrants",
+         drawnTemplate(
+             10, [](int i, int j) { return i < 5 ? (j < 5 ? 40 : 120) : (j < 3 ? 200 : 255); }),
+         10});
+    templates.push_back(
+        {"bands", drawnTemplate(12, [](int, int j) { return 30 + 40 * (j / 2); }), 12});
+    templates.push_back(
+        {"halves", drawnTemplate(20, [](int i, int j) { return i + j < 20 ? 0 : 255; }), 20});
+
+    std::mt19937 rng(5);
+    struct Size {
+        int rows, cols;
+    };
+    size_t peaksSeen = 0;
+    for (const Size size : {Size{9, 40}, Size{11, 50}, Size{15, 31}, Size{21, 21}, Size{22, 77},
+                            Size{45, 1060}, Size{280, 47}, Size{61, 130}}) {
+        Bytes image = patchyImage(rng, size.rows, size.cols);
+        std::normal_distribution<double> noise(0, 1);
+        for (int copy = 0; copy < 40; ++copy) {
+            const Template& t = templates[copy % templates.size()];
+            const int n = t.n;
+            if (size.rows <= n || size.cols <= n) continue;
+            std::uniform_int_distribution<int> y(0, size.rows - n), x(0, size.cols - n);
+            const int top = y(rng), left = x(rng);
+            const double sigma = 5.0 * (copy % 5), fade = 0.5 + 0.1 * (copy % 5);
+            for (int i = 0; i < n; ++i)
+                for (int j = 0; j < n; ++j)
+                    image[(top + i) * size.cols + left + j] = static_cast<uint8_t>(std::clamp(
+                        255 - fade * (255 - t.bytes[i * n + j]) + sigma * noise(rng), 0.0, 255.0));
+        }
+        std::vector<std::vector<vexel::ScorePeak>> peaks(templates.size());
+        std::vector<vexel::PeakRequest> requests;
+        for (size_t t = 0; t < templates.size(); ++t)
+            requests.push_back({templates[t].bytes.data(), templates[t].n, &peaks[t]});
+        for (int minLevel : {236, 160}) {
+            ASSERT_EQ(
+                vexel::correlationPeaksMany(requests.data(), static_cast<int>(requests.size()),
+                                            image.data(), size.rows, size.cols, minLevel),
+                0);
+            for (size_t t = 0; t < templates.size(); ++t) {
+                const Bytes full = referenceCorrelation(templates[t].bytes, image, size.rows,
+                                                        size.cols, templates[t].n);
+                std::vector<std::array<int, 3>> expected, got;
+                for (int r = 0; r < size.rows; ++r)
+                    for (int c = 0; c < size.cols; ++c)
+                        if (full[r * size.cols + c] >= minLevel)
+                            expected.push_back({c, r, full[r * size.cols + c]});
+                for (const auto& p : peaks[t]) got.push_back({p.x, p.y, p.level});
+                peaksSeen += expected.size();
+                EXPECT_EQ(got, expected) << templates[t].name << " on " << size.rows << "x"
+                                         << size.cols << " level " << minLevel;
+            }
+        }
+    }
+    EXPECT_GT(peaksSeen, 500u);
 }
 
 TEST_P(CorrelationMatchesReference, WindowDotProducts) {

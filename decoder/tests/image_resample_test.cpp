@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-
 #include <cstdlib>
 #include <vector>
 
@@ -40,6 +39,33 @@ TEST(BlockReduction, TruncatedMeansOfWholeBlocksOnly) {
     Bytes one(1);
     ASSERT_EQ(vexel::halfResolution(bright.data(), 2, 2, one.data()), 0);
     EXPECT_EQ(one[0], 254);
+}
+
+TEST(BlockReduction, WideRandomPicturesAsBlockByBlock) {
+    // Rows wider than the pieces the column sums are formed in, with columns and rows left over.
+    struct Case {
+        int height, width;
+    };
+    for (const Case c : {Case{7, 2051}, Case{13, 1601}, Case{5, 1543}}) {
+        const Bytes image = randomBytes(static_cast<size_t>(c.height) * c.width, 3);
+        const auto reduce = [&](int f, auto reduction) {
+            Bytes out(static_cast<size_t>(c.height / f) * (c.width / f), 0xEE);
+            EXPECT_EQ(reduction(image.data(), c.height, c.width, out.data()), 0);
+            int wrong = 0;
+            for (int r = 0; r < c.height / f; ++r) {
+                for (int x = 0; x < c.width / f; ++x) {
+                    unsigned sum = 0;
+                    for (int i = 0; i < f; ++i)
+                        for (int j = 0; j < f; ++j) sum += image[(r * f + i) * c.width + x * f + j];
+                    if (out[r * (c.width / f) + x] != sum / (f * f)) ++wrong;
+                }
+            }
+            EXPECT_EQ(wrong, 0) << "factor " << f << " on " << c.height << "x" << c.width;
+        };
+        reduce(2, vexel::halfResolution);
+        reduce(3, vexel::thirdResolution);
+        reduce(4, vexel::quarterResolution);
+    }
 }
 
 TEST(BlockReduction, RefusesNullBuffersAndThinImages) {
@@ -120,7 +146,9 @@ TEST(ImageResize, SizesRoundUp) {
 // Every output pixel is the truncated bilinear mix of its four neighbours at (j, i) times the
 // step, worked out here pixel by pixel.
 TEST(ImageResize, EveryPixelIsTheBilinearMixOfItsNeighbours) {
-    for (const auto& c : {ResizeCase{257, 131, 1500, 172, 88}, ResizeCase{97, 61, 700, 139, 88}}) {
+    // Widths on both sides of the vector loops' blocks of four and eight columns.
+    for (const auto& c : {ResizeCase{257, 131, 1500, 172, 88}, ResizeCase{97, 61, 700, 139, 88},
+                          ResizeCase{13, 7, 1500, 9, 5}, ResizeCase{3, 4, 500, 6, 8}}) {
         const Bytes image = randomBytes(c.width * c.height, 11);
         uint8_t* out = nullptr;
         int w = 0, h = 0;

@@ -192,6 +192,65 @@ TEST(DecodeBodyToStream, WalkStopsAtAModuleWithoutAWindow) {
     EXPECT_EQ(out[s.values.size()], 0xEE);
 }
 
+// The walk split over threads in waves of lines gives the values, positions, last index and
+// result of the walk on one thread: on drifting grids, and where the walk stops at the first
+// line without a window or part way along the first line (the lines below, read ahead by other
+// threads, must leave nothing in the output).
+TEST(DecodeBodyToStream, WavesOfLinesGiveTheWalkOfOneThread) {
+    struct Case {
+        const char* name;
+        int lastLine, height, width;
+        std::function<std::pair<int, int>(int, int)> place;
+    };
+    const Case cases[] = {
+        {"exact", Symbol::kLines - 1, 240, 240,
+         [](int u, int j) {
+             return std::pair{56 + 12 * j, 56 + 12 * u};
+         }},
+        {"drifting", Symbol::kLines - 1, 240, 240,
+         [](int u, int j) {
+             return std::pair{56 + 13 * j + u, 56 + 12 * u + (j + u) % 2};
+         }},
+        {"no window below the fifth line", Symbol::kLines, 120, 240,
+         [](int u, int j) {
+             return std::pair{56 + 12 * j, 56 + 12 * u};
+         }},
+        {"no window for the last column", Symbol::kLines - 1, 240, 138,
+         [](int u, int j) {
+             return std::pair{56 + 12 * j, 56 + 12 * u};
+         }},
+    };
+    for (const Case& c : cases) {
+        Symbol s;
+        s.bottomLeftY = 200;
+        s.draw(c.place);
+        Image cut{c.width, c.height, Bytes(static_cast<size_t>(c.width) * c.height)};
+        for (int y = 0; y < c.height; ++y)
+            std::copy_n(s.image.grey.begin() + y * s.image.width, c.width,
+                        cut.grey.begin() + y * c.width);
+        s.image = cut;
+        Bytes out[2];
+        std::vector<int> positions[2];
+        int lastIndex[2] = {-7, -7};
+        int result[2] = {};
+        for (const int threads : {1, 7}) {
+            const vexel::test::ThreadCount count(threads);
+            const int k = threads == 1 ? 0 : 1;
+            result[k] = s.decode(out[k], positions[k], lastIndex[k], c.lastLine);
+        }
+        EXPECT_EQ(result[1], result[0]) << c.name;
+        EXPECT_EQ(lastIndex[1], lastIndex[0]) << c.name;
+        EXPECT_EQ(out[1], out[0]) << c.name;
+        EXPECT_EQ(positions[1], positions[0]) << c.name;
+        if (c.width < 240) {
+            EXPECT_EQ(result[0], 100) << c.name;
+            // The first line stops before its last module.
+            EXPECT_GT(lastIndex[0], 0) << c.name;
+            EXPECT_LT(lastIndex[0], Symbol::kColumns - 1) << c.name;
+        }
+    }
+}
+
 TEST(DecodeBodyToStream, ColourCellsAddTheirIndex) {
     auto& reference = vexel::libraryState().colourReference;
     const auto saved = reference;

@@ -140,6 +140,8 @@ TEST_F(DecodeDriver, UprightStampGivesItsPayloadAndCodes) {
     EXPECT_EQ(decoderState().LastError, "");
     EXPECT_TRUE(decoderState().GrayMatrix.empty());
     EXPECT_EQ(scene_.tagAttempts, std::vector<int>{0});
+    // The body stage reads the symbol image of the header stage's marker search.
+    EXPECT_EQ(scene_.markerCalls, 1);
 }
 
 TEST_F(DecodeDriver, HeaderReadBothWaysTurnsThePictureForTheBody) {
@@ -193,6 +195,8 @@ TEST_F(DecodeDriver, FailedBodyTriesEverySetOnEveryGreyAttemptAndTheNextDecodeSt
     EXPECT_EQ(decoderState().LastError, "ECCDecode Ret Code = 7");
     EXPECT_EQ(scene_.samplerCalls, 5 * 12);
     EXPECT_EQ(decoderState().AttemptIndex, 5);
+    // Grey mode 0 searched once for both stages, modes 1 to 4 for the body stage.
+    EXPECT_EQ(scene_.markerCalls, 5);
     scene_.samplerCode = 0;
     EXPECT_EQ(decode(), 1);
     EXPECT_EQ(scene_.tagAttempts, (std::vector<int>{0, 0}));

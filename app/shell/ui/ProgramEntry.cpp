@@ -3,11 +3,13 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 
 #include "GlobalDefinitions.h"
 #include "SafeWebPage.h"
+#include "ScannerListing.h"
 #include "SignalClose.h"
 #include "SystemRoutines.h"
 #include "TFormMain.h"
@@ -27,7 +29,9 @@ std::string InstanceWarningText(std::string_view languageName) {
     return "Warning! There is already an active instance of DecoderVexel.";
 }
 
-int RunProgram(int argc, char** argv, const std::function<void(TFormMain&)>& beforeLoop) {
+namespace {
+
+int RunWindow(int argc, char** argv, const std::function<void(TFormMain&)>& beforeLoop) {
     // The decoder state's start-up values.
     decoding::decoderState();
     shell::CreateInstanceMutex(kProgramName);
@@ -72,6 +76,19 @@ int RunProgram(int argc, char** argv, const std::function<void(TFormMain&)>& bef
     form.show();
     if (beforeLoop) beforeLoop(form);
     return app.exec();
+}
+
+}  // namespace
+
+int RunProgram(int argc, char** argv, const std::function<void(TFormMain&)>& beforeLoop) {
+    const int code = RunWindow(argc, argv, beforeLoop);
+    if (ScannerListingRunning()) {
+        // A scanner backend is still answering the list of the start (a network scanner that
+        // does not reply): the window is closed and cleaned up, and the program does not wait.
+        std::fflush(nullptr);
+        std::_Exit(code);
+    }
+    return code;
 }
 
 }  // namespace vexel::ui

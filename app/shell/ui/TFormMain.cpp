@@ -97,24 +97,23 @@ void TFormMain::RunCommand(const char* name, const std::function<void()>& comman
 
 void TFormMain::RequestClose() {
     // Before the start has finished, or while a command runs, the close waits for it.
-    if (busy_ || !prepared_) {
-        closeRequested_ = true;
-        decoding::decoderState().AbortDecoding = true;
-        // A box or dialog the running command waits on is answered "cancel"; no further one
-        // is shown (see MessageBox and the dialogs), so the command returns and the window
-        // closes after it.
-        for (int guard = 0; guard < 16; ++guard) {
-            QWidget* modal = QApplication::activeModalWidget();
-            if (!modal) break;
-            if (auto* dialog = qobject_cast<QDialog*>(modal))
-                dialog->reject();
-            else
-                modal->close();
-            if (QApplication::activeModalWidget() == modal) break;
-        }
-        return;
+    const bool wait = busy_ || !prepared_;
+    closeRequested_ = true;
+    if (wait) decoding::decoderState().AbortDecoding = true;
+    // A box or dialog on screen (one a running command waits on, or a warning of the start) is
+    // answered "cancel"; no further one is shown (see MessageBox and the dialogs).
+    for (int guard = 0; guard < 16; ++guard) {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal) break;
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->reject();
+        else
+            modal->close();
+        if (QApplication::activeModalWidget() == modal) break;
     }
-    close();
+    if (wait) return;
+    // Closed once the box's own event loop has returned.
+    QTimer::singleShot(0, this, [this] { close(); });
 }
 
 }  // namespace vexel::ui

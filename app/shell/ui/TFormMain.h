@@ -63,6 +63,7 @@ class TFormCheckXSLXML;
 class TMessaggio;
 class TOptions;
 class PdfPages;
+class ScannerListing;
 
 class TFormMain : public QMainWindow, public shell::MainView {
     Q_OBJECT
@@ -173,6 +174,8 @@ class TFormMain : public QMainWindow, public shell::MainView {
     void ResetProgressBar();
     // True while a decode or a payload handler runs.
     bool Busy() const { return busy_; }
+    // True once the scanner list made at start has arrived and the window shows what it allows.
+    bool ScannersListed() const { return scannersListed_; }
 
     // The picture to decode; ShowDecoderImage puts a new one into the preview.
     const platform::Bitmap& ImageDecoder() const { return imageDecoder_; }
@@ -266,6 +269,7 @@ class TFormMain : public QMainWindow, public shell::MainView {
     void FormClose();
     void FreeAll();
     void ShowSplash();
+    void AfterFirstPaint();
     void EnsureWorkFolder();
     void SetBusy(bool busy);
 
@@ -291,7 +295,11 @@ class TFormMain : public QMainWindow, public shell::MainView {
     void OpenDocumentFile(const std::filesystem::path& file);
 
     // Scanner (TFormMainScanner.cpp).
-    QStringList ScannerSources();
+    void StartScannerListing();
+    void ShowScannerCommands(bool shown);
+    void OnScannersListed(const QStringList& sources, bool failed);
+    void WarnAtStart(const std::string& text);
+    void ShowStartWarning(const std::string& text);
     void LoadIniSelectedScanner();
     friend class DecoderMouseFilter;
     struct ScannerState;
@@ -311,6 +319,7 @@ class TFormMain : public QMainWindow, public shell::MainView {
     void DecodeImage();
     void AutomatiResearchVexel();
     std::shared_ptr<ScannerState> scanner_;
+    ScannerListing* scannerListing_ = nullptr;
 
     // Network (TFormMainNetwork.cpp): what the update check works with.
     shell::UpdateEnvironment UpdateEnvironment();
@@ -352,6 +361,10 @@ class TFormMain : public QMainWindow, public shell::MainView {
     bool clearRequested_ = false;
     bool decodePending_ = false;
     bool firstShow_ = true;
+    bool firstPainted_ = false;
+    bool splashShown_ = false;
+    bool startShown_ = false;
+    bool scannersListed_ = false;
     int fMinWidth_ = 0;
     int fMinHeight_ = 0;
     int infoCli_ = 0;

@@ -1,7 +1,10 @@
 // Page 1: a PDF file opened for the viewer, its pages rendered through the PDF layer.
 #include <QComboBox>
 
+#include <string>
+
 #include "FileRoutines.h"
+#include "LogUtil.h"
 #include "PdfPages.h"
 #include "TFormMain.h"
 #include "vexel/pdf/PdfDocument.h"
@@ -38,7 +41,9 @@ void TFormMain::LoadAndViewPDF(const std::filesystem::path& file) {
     std::unique_ptr<PdfPages> document;
     try {
         document = std::make_unique<DocumentPages>(platform::PdfDocument::Open(file));
-    } catch (const platform::PdfError&) {
+    } catch (const platform::PdfError& e) {
+        // The reason (a damaged file, or a PDF reader that cannot be started) goes to the log.
+        shell::WriteLog("Msg", shell::kLogDetail, std::string("PDF not read: ") + e.what());
         ShowTableMessage(shell::BoxIcon::Error, shell::MessageTable::Errors, kErrorPdfNotOpened);
         return;
     }

@@ -4,9 +4,12 @@
 // runs the window keeps painting and Clear stops it.
 #include <QApplication>
 #include <QComboBox>
+#include <QGroupBox>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTabBar>
+#include <QTimer>
 #include <QToolButton>
 
 #include <mutex>
@@ -19,6 +22,7 @@
 #include "PictureView.h"
 #include "ScanLayout.h"
 #include "ScannerFactory.h"
+#include "ScannerListing.h"
 #include "TFormMain.h"
 #include "UiText.h"
 #include "vexel/bitmap/ImageFiles.h"
@@ -35,6 +39,7 @@ using shell::WriteLog;
 
 namespace {
 
+constexpr int kWarningNoScanner = 11;
 constexpr int kErrorEmptyScan = 2;
 constexpr int kErrorScanner = 21;
 constexpr int kErrorNoTag = 22;
@@ -45,6 +50,9 @@ constexpr int kInfoScanSettings = 45;
 constexpr int kPreviewDpi = 75;
 constexpr int kPageDpi = 300;
 constexpr int kFineDpi = 600;
+
+// How soon the scanner list that arrived during a command is tried again.
+constexpr int kListedRetryMs = 50;
 
 // ZJ_FindTag's sampling codes the search acts on.
 constexpr int kSamplingFiner = 1;
@@ -113,11 +121,73 @@ TFormMain::ScannerState& TFormMain::Scanner() {
     return *scanner_;
 }
 
-QStringList TFormMain::ScannerSources() {
+void TFormMain::StartScannerListing() {
     Scanner();
-    QStringList names;
-    for (const std::string& name : OpenScanners()->Names()) names << Q(name);
-    return names;
+    scannersListed_ = false;
+    delete scannerListing_;
+    scannerListing_ = new ScannerListing(this);
+    connect(scannerListing_, &ScannerListing::Listed, this, &TFormMain::OnScannersListed);
+    scannerListing_->Start();
+}
+
+// The scanner commands and their groups; without a scanner only files, the clipboard and
+// dropped files are offered.
+void TFormMain::ShowScannerCommands(bool shown) {
+    SpeedButtonPreview->setVisible(shown && !settings_.ShowTwainDriver);
+    SpeedButtonAutomaticVexel->setVisible(shown && !settings_.ShowTwainDriver);
+    SpeedButtonDecode->setVisible(shown);
+    GroupBoxScansioneManuale->setVisible(shown);
+    GroupBoxAutomatica->setVisible(shown);
+    SpeedButtonLoadImage->setVisible(!shown || settings_.ButtonVisible);
+}
+
+// The list of the start has arrived: the window takes the layout it allows. Not in the middle
+// of a command (the first start with a scanner changes the settings and the language): then
+// once the command has ended.
+void TFormMain::OnScannersListed(const QStringList& sources, bool failed) {
+    if (busy_) {
+        QTimer::singleShot(kListedRetryMs, this, [this, sources, failed] { OnScannersListed(sources, failed); });
+        return;
+    }
+    CB_Source->clear();
+    if (failed || sources.isEmpty()) {
+        scannersListed_ = true;
+        WarnAtStart(Text(MessageTable::Warnings, kWarningNoScanner));
+        return;
+    }
+    CB_Source->addItems(sources);
+    LoadIniSelectedScanner();
+    std::error_code ec;
+    if (!fs::exists(settingsFile_, ec)) {
+        // The first start on a machine with a scanner.
+        CB_Source->setCurrentIndex(0);
+        shell::ApplyFirstRun(settings_, programFolder_);
+        LoadLocalize("IT");
+    }
+    ShowScannerCommands(true);
+    scannersListed_ = true;
+}
+
+// A warning of the start comes once the window is on screen to show it over.
+void TFormMain::WarnAtStart(const std::string& text) {
+    if (startShown_)
+        ShowStartWarning(text);
+    else
+        startWarnings_.push_back(text);
+}
+
+// It does not hold the program in a box of its own: the window stays usable, and can close
+// while the box is open.
+void TFormMain::ShowStartWarning(const std::string& text) {
+    if (closeRequested_ || cleanedUp_) return;
+    if (seams.box) {
+        seams.box(shell::BoxIcon::Warning, text, shell::BoxButtons::Ok, shell::BoxAnswer::Ok);
+        return;
+    }
+    auto* box = new QMessageBox(QMessageBox::Warning, QApplication::applicationName(), Q(text),
+                                QMessageBox::Ok, this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
 }
 
 void TFormMain::LoadIniSelectedScanner() {
@@ -151,9 +221,11 @@ std::optional<platform::ScannedPicture> TFormMain::Acquire(const platform::ScanS
                                       std::to_string(settings.area->right) + ", " +
                                       std::to_string(settings.area->bottom) + " mm"
                                 : std::string(" of the whole bed")));
-    const auto sources = OpenScanners();
+    // Checked before the scanners are opened: while the list of the start is still being made,
+    // opening them would wait for it.
     const int index = CB_Source->currentIndex();
     if (index < 0) throw ScannerError(ScannerErrorKind::NoSuchSource, "no scanner chosen");
+    const auto sources = OpenScanners();
     const auto device = sources->Open(static_cast<size_t>(index));
     auto scan = device->Acquire(settings, [this] {
         ProcessMessages();

@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <cstring>
+#include <utility>
 #include <system_error>
 
 #include "AboutBox.h"
@@ -36,7 +37,6 @@ using shell::WriteLog;
 
 namespace {
 
-constexpr int kWarningNoScanner = 11;
 constexpr int kInfoVerifyUpdate = 34;
 constexpr int kDecoderVersionBuffer = 25;
 
@@ -126,40 +126,14 @@ bool TFormMain::FormCreate() {
         SetSaveControlsEnabled(false);
 
         CB_Source->clear();
-        try {
-            const QStringList sources = ScannerSources();
-            if (sources.isEmpty())
-                startWarnings_.push_back(Text(MessageTable::Warnings, kWarningNoScanner));
-            CB_Source->addItems(sources);
-            LoadIniSelectedScanner();
-        } catch (const std::exception&) {
-            startWarnings_.push_back(Text(MessageTable::Warnings, kWarningNoScanner));
-        }
         CB_Source->setEditable(false);
         ComboBoxPDFZoom->setEditable(false);
-
-        std::error_code ec;
-        if (CB_Source->count() > 0) {
-            if (fs::exists(settingsFile_, ec)) {
-                ShowSplash();
-                SpeedButtonPreview->setVisible(!settings_.ShowTwainDriver);
-                SpeedButtonAutomaticVexel->setVisible(!settings_.ShowTwainDriver);
-            } else {
-                CB_Source->setCurrentIndex(0);
-                shell::ApplyFirstRun(settings_, programFolder_);
-                SpeedButtonLoadImage->setVisible(true);
-                LoadLocalize("IT");
-            }
-        } else {
-            ShowSplash();
-            SpeedButtonLoadImage->setVisible(true);
-            SpeedButtonPreview->setVisible(false);
-            SpeedButtonDecode->setVisible(false);
-            SpeedButtonAutomaticVexel->setVisible(false);
-            // Groups left without a command go as well.
-            GroupBoxScansioneManuale->setVisible(false);
-            GroupBoxAutomatica->setVisible(false);
-        }
+        // The splash covers a start that decodes a file before the window shows; otherwise it
+        // comes over the window as soon as that has painted.
+        if (!options_.arguments.empty()) ShowSplash();
+        // Until the scanner list arrives the window offers what it offers without a scanner.
+        ShowScannerCommands(false);
+        StartScannerListing();
 
         decodePending_ = false;
         selectionRect_ = QRect();
@@ -175,6 +149,7 @@ bool TFormMain::FormCreate() {
 }
 
 void TFormMain::ShowSplash() {
+    splashShown_ = true;
     auto* splash = new TAboutBox(nullptr);
     splash->setObjectName("AboutBoxSplash");
     splash->setAttribute(Qt::WA_DeleteOnClose);
@@ -200,16 +175,21 @@ void TFormMain::FormShow() {
             if (splash) splash->raise();
         });
     }
-    // Warnings of the start (no scanner) come once the window is there to show them over.
-    if (!startWarnings_.empty())
-        QTimer::singleShot(0, this, [this] {
-            const auto warnings = std::move(startWarnings_);
-            startWarnings_.clear();
-            for (const std::string& text : warnings) MessageBox(shell::BoxIcon::Warning, text);
-        });
-    QTimer::singleShot(0, this, [this] {
-        if (isActiveWindow()) FormActivate();
-    });
+}
+
+// What the start leaves until the window is on screen: the splash, when it did not cover the
+// start, the warnings of the start (no scanner), and the update check of the first activation.
+void TFormMain::AfterFirstPaint() {
+    if (cleanedUp_ || closeRequested_) return;
+    startShown_ = true;
+    // Active before the splash takes the activation over.
+    const bool active = isActiveWindow();
+    if (!splashShown_) {
+        ShowSplash();
+        if (splash_) splash_->raise();
+    }
+    for (const std::string& text : std::exchange(startWarnings_, {})) ShowStartWarning(text);
+    if (active) FormActivate();
 }
 
 void TFormMain::changeEvent(QEvent* event) {
@@ -218,7 +198,9 @@ void TFormMain::changeEvent(QEvent* event) {
 }
 
 void TFormMain::FormActivate() {
-    if (!checkUpdate_ || busy_) return;
+    // Not once the window has closed: a close told before the first activation (a signal at
+    // start) leaves nothing to check updates for.
+    if (!checkUpdate_ || busy_ || cleanedUp_ || !firstPainted_) return;
     checkUpdate_ = false;
     RunCommand("TFormMain.FormActivate", [this] {
         ProcessMessages();
@@ -239,6 +221,10 @@ void TFormMain::resizeEvent(QResizeEvent* event) {
 }
 
 bool TFormMain::eventFilter(QObject* watched, QEvent* event) {
+    if (!firstPainted_ && watched == this && event->type() == QEvent::Paint) {
+        firstPainted_ = true;
+        QTimer::singleShot(0, this, [this] { AfterFirstPaint(); });
+    }
     if (event->type() == QEvent::KeyPress) {
         auto* widget = qobject_cast<QWidget*>(watched);
         if (widget && widget->window() == this) {

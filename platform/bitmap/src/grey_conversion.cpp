@@ -145,18 +145,38 @@ std::vector<uint8_t> GreyImage(const Bitmap& picture, GreyChannelMode mode, uint
 
 std::vector<uint8_t> PaddedGreyImage(const Bitmap& picture, int margin, GreyChannelMode mode,
                                      uint8_t unconverted) {
+    std::vector<uint8_t> grey;
+    PaddedGreyImage(picture, margin, mode, unconverted, grey);
+    return grey;
+}
+
+void PaddedGreyImage(const Bitmap& picture, int margin, GreyChannelMode mode, uint8_t unconverted,
+                     std::vector<uint8_t>& grey) {
     if (margin < 0) throw BitmapError("PaddedGreyImage: negative margin");
     const int64_t paddedWidth = int64_t{picture.Width()} + 2 * int64_t{margin};
     const int64_t paddedHeight = int64_t{picture.Height()} + 2 * int64_t{margin};
     detail::CheckPictureSize(paddedWidth, paddedHeight);
     const uint8_t frame = ConvertsPixels(mode) ? GreyValue(mode, kWhite) : unconverted;
-    std::vector<uint8_t> grey(static_cast<size_t>(paddedWidth * paddedHeight), frame);
-    if (ConvertsPixels(mode) && !picture.Empty()) {
-        const size_t stride = static_cast<size_t>(paddedWidth);
-        ConvertRows(picture, mode, grey.data() + static_cast<size_t>(margin) * (stride + 1),
-                    stride);
+    const size_t count = static_cast<size_t>(paddedWidth * paddedHeight);
+    if (!ConvertsPixels(mode) || picture.Empty()) {
+        grey.assign(count, frame);
+        return;
     }
-    return grey;
+    // The picture's rows overwrite everything but the frame, so only the frame is filled.
+    grey.resize(count);
+    const size_t stride = static_cast<size_t>(paddedWidth);
+    const size_t side = static_cast<size_t>(margin);
+    const size_t rows = static_cast<size_t>(picture.Height());
+    const size_t width = static_cast<size_t>(picture.Width());
+    uint8_t* const bytes = grey.data();
+    std::fill_n(bytes, side * stride, frame);
+    for (size_t y = 0; y < rows; ++y) {
+        uint8_t* const row = bytes + (side + y) * stride;
+        std::fill_n(row, side, frame);
+        std::fill_n(row + side + width, side, frame);
+    }
+    std::fill_n(bytes + (side + rows) * stride, side * stride, frame);
+    ConvertRows(picture, mode, bytes + side * (stride + 1), stride);
 }
 
 }  // namespace vexel::platform

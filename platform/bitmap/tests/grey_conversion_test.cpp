@@ -117,9 +117,14 @@ TEST(GreyConversion, WholeImagesMatchThePixelByPixelConversionInEveryFormatAndMo
                                                 << width << " x " << height << ", mode " << mode);
                 EXPECT_EQ(GreyImage(picture, Mode(mode), 7), PixelByPixelGrey(picture, mode, 7));
                 for (const int margin : {0, 1, 10}) {
-                    EXPECT_EQ(PaddedGreyImage(picture, margin, Mode(mode), 7),
-                              GreyImage(picture.Padded(margin), Mode(mode), 7))
+                    const std::vector<uint8_t> expected =
+                        GreyImage(picture.Padded(margin), Mode(mode), 7);
+                    EXPECT_EQ(PaddedGreyImage(picture, margin, Mode(mode), 7), expected)
                         << "margin " << margin;
+                    // A buffer that held a larger image before keeps none of its bytes.
+                    std::vector<uint8_t> reused(4000, 99);
+                    PaddedGreyImage(picture, margin, Mode(mode), 7, reused);
+                    EXPECT_EQ(reused, expected) << "margin " << margin;
                 }
             }
         }

@@ -22,8 +22,10 @@ void SilencePoppler() {
 
 }  // namespace
 
+void detail::PopplerDocumentDelete::operator()(Poppler::Document* document) const noexcept { delete document; }
+
 PdfDocument::PdfDocument(QByteArray data, std::unique_ptr<Poppler::Document> document)
-    : data_(std::move(data)), document_(std::move(document)) {}
+    : data_(std::move(data)), document_(document.release()) {}
 PdfDocument::PdfDocument(PdfDocument&&) noexcept = default;
 PdfDocument& PdfDocument::operator=(PdfDocument&&) noexcept = default;
 PdfDocument::~PdfDocument() = default;

@@ -170,8 +170,10 @@ std::optional<std::vector<uint8_t>> Decoded(QPDFObjectHandle stream, qpdf_stream
 
 }  // namespace
 
+void detail::QpdfDelete::operator()(QPDF* pdf) const noexcept { delete pdf; }
+
 PdfImages::PdfImages(QByteArray data, std::unique_ptr<QPDF> pdf)
-    : data_(std::move(data)), pdf_(std::move(pdf)) {}
+    : data_(std::move(data)), pdf_(pdf.release()) {}
 PdfImages::PdfImages(PdfImages&&) noexcept = default;
 PdfImages& PdfImages::operator=(PdfImages&&) noexcept = default;
 PdfImages::~PdfImages() = default;
@@ -203,7 +205,7 @@ PdfImages PdfImages::FromData(QByteArray data) {
     } catch (const std::exception& e) {
         throw PdfError(PdfErrorKind::Damaged, std::string("the PDF file cannot be read: ") + e.what());
     }
-    images.pdf_ = std::move(pdf);
+    images.pdf_.reset(pdf.release());
     return images;
 }
 

@@ -242,9 +242,16 @@ DeviceList& Devices() {
     return list;
 }
 
+// SANE is one state per process: one session at a time, whatever thread it is made on; a
+// second waits until the first has ended.
+std::mutex& SessionMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
 class SaneSources final : public ScannerSources {
   public:
-    SaneSources() {
+    SaneSources() : session_(SessionMutex()) {
         SANE_Int version = 0;
         initialised_ = sane_init(&version, nullptr) == SANE_STATUS_GOOD;
     }
@@ -300,6 +307,7 @@ class SaneSources final : public ScannerSources {
         }
     }
 
+    std::unique_lock<std::mutex> session_;
     bool initialised_ = false;
 };
 

@@ -107,7 +107,7 @@ class FormTest : public QObject {
         fs::create_directories(folder.WorkFolder());
         std::ofstream(folder.WorkFolder() / "temp.xml") << "left over";
         TestWindow w(folder);
-        QVERIFY(w->FormCreate());
+        QVERIFY(w.Create());
         QVERIFY(w->windowTitle().startsWith("DecoderVexel : "));
         QCOMPARE(ShownTabs(*w), std::vector<int>{0});
         QVERIFY(!fs::exists(folder.WorkFolder() / "temp.xml"));
@@ -119,6 +119,8 @@ class FormTest : public QObject {
         QVERIFY(!w->findChild<QToolButton*>("SpeedButtonDecode")->isVisible());
         QTRY_COMPARE(w.boxes.size(), size_t{1});
         QVERIFY(w.boxes[0].text.starts_with("Warning 11:"));
+        // The update check of the first activation, once the window has painted.
+        QTRY_VERIFY(folder.Log().find("CheckSoftwareUpdate") != std::string::npos);
         const std::string log = folder.Log();
         QVERIFY(log.find("TFormMain.FormCreate") != std::string::npos);
         QVERIFY(log.find("Reset Decoder :  DecodeVexel ") != std::string::npos);
@@ -132,7 +134,7 @@ class FormTest : public QObject {
             TestProgramFolder folder;
             QVERIFY(!fs::exists(folder.WorkFolder()));
             TestWindow w(folder);
-            QVERIFY(w->FormCreate());
+            QVERIFY(w.Create());
             QVERIFY(fs::is_directory(folder.WorkFolder()));
         }
         {
@@ -141,7 +143,7 @@ class FormTest : public QObject {
             std::ofstream(elsewhere.path() / "plainfile") << "x";
             TestProgramFolder folder("Language=english.lng\n", elsewhere.path() / "plainfile" / "xsl");
             TestWindow w(folder);
-            QVERIFY(!w->FormCreate());
+            QVERIFY(!w.Create());
             QCOMPARE(w.boxes.size(), size_t{1});
             QVERIFY(w.boxes[0].text.find("work folder") != std::string::npos);
         }
@@ -161,7 +163,7 @@ class FormTest : public QObject {
                                                   folder.Path() / "stamp.bmp");
         QVERIFY(!picture.empty());
         TestWindow w(folder, {picture.string()});
-        QVERIFY(w->FormCreate());
+        QVERIFY(w.Create());
         QCOMPARE(DriverBoxes(w), 0);
         QCOMPARE(w.handedOver.size(), size_t{1});
         QCOMPARE(Sha256(w.handedOver[0]), ExpectedPayloadSha(sample.toStdString()));
@@ -194,7 +196,7 @@ class FormTest : public QObject {
             ConvertedPicture(MakeStamp(folder.Path(), rtf, 196), folder.Path() / "stamp.bmp");
         QVERIFY(!stamp.empty());
         TestWindow w(folder, {stamp.string()});
-        QVERIFY(w->FormCreate());
+        QVERIFY(w.Create());
         QCOMPARE(DriverBoxes(w), 0);
         QCOMPARE(w->ActivePage(), shell::kPageRichEdit);
         QCOMPARE(DisplayedSheet(*w)->objectName(), QString("TB_RichEdit1"));
@@ -210,7 +212,7 @@ class FormTest : public QObject {
     void pdfPagesAndZoom() {
         TestProgramFolder folder;
         TestWindow w(folder);
-        QVERIFY(w->FormCreate());
+        QVERIFY(w.Create());
         const fs::path first = platform::testing::MakePicture(folder.Path() / "p1.png", 960, 480);
         const fs::path second = platform::testing::MakePicture(folder.Path() / "p2.png", 480, 960);
         const fs::path third = platform::testing::MakePicture(folder.Path() / "p3.png", 480, 480);
@@ -265,7 +267,7 @@ class FormTest : public QObject {
                                                folder.Path() / "part-1.jpg");
         QVERIFY(!part.empty());
         TestWindow w(folder, {part.string()});
-        QVERIFY(w->FormCreate());
+        QVERIFY(w.Create());
         // First part: codes kept, first line ticked, nothing handed over, no error.
         QCOMPARE(w.handedOver.size(), size_t{0});
         QCOMPARE(DriverBoxes(w), 0);
@@ -283,7 +285,7 @@ class FormTest : public QObject {
     void failedDecodeReportsThisDecodeOnly() {
         TestProgramFolder folder;
         TestWindow w(folder);
-        QVERIFY(w->FormCreate());
+        QVERIFY(w.Create());
         w.boxes.clear();
         decoding::decoderState().ErrorRoutine = "RoutineOfAnEarlierDecode";
         platform::Bitmap blank(600, 120, platform::PixelFormat::Grey8);
@@ -311,7 +313,7 @@ class FormTest : public QObject {
     void commandsOfADecodeAreRefusedMeanwhile() {
         TestProgramFolder folder;
         TestWindow w(folder);
-        QVERIFY(w->FormCreate());
+        QVERIFY(w.Create());
         w->SetDecoderImage(platform::LoadImageFile(SampleFile("printed-ht6-ct1-2px.png")));
         bool loadEnabledDuring = true;
         QTimer::singleShot(0, w.form.get(), [&] {
@@ -329,7 +331,7 @@ class FormTest : public QObject {
     void clearDuringADecode() {
         TestProgramFolder folder;
         TestWindow w(folder);
-        QVERIFY(w->FormCreate());
+        QVERIFY(w.Create());
         w->SetDecoderImage(platform::LoadImageFile(SampleFile("printed-ht6-ct1-2px.png")));
         QTimer::singleShot(0, w.form.get(), [&] {
             w->SpeedButtonClearClick();
@@ -350,7 +352,7 @@ class FormTest : public QObject {
     void closingDuringADecodeWaitsForIt() {
         TestProgramFolder folder;
         TestWindow w(folder);
-        QVERIFY(w->FormCreate());
+        QVERIFY(w.Create());
         w->show();
         QSignalSpy closed(w.form.get(), &TFormMain::Closed);
         w->SetDecoderImage(platform::LoadImageFile(SampleFile("printed-ht6-ct1-2px.png")));
@@ -365,7 +367,7 @@ class FormTest : public QObject {
     void pageOperations() {
         TestProgramFolder folder("Language=english.lng\nUseInternalHTMLViewer=1\n");
         TestWindow w(folder);
-        QVERIFY(w->FormCreate());
+        QVERIFY(w.Create());
         shell::ShowOnlyPages(*w, {shell::kPageLog});
         QCOMPARE(ShownTabs(*w), std::vector<int>{shell::kPageLog});
         // A selected page shows even without its tab.
@@ -419,7 +421,7 @@ class FormTest : public QObject {
         QFETCH(bool, printOn);
         TestProgramFolder folder;
         TestWindow w(folder);
-        QVERIFY(w->FormCreate());
+        QVERIFY(w.Create());
         shell::ShowOnlyPages(*w, {0, 6});
         w->SelectPage(0);
         w->SetPrintEnabled(false);
@@ -444,7 +446,7 @@ class FormTest : public QObject {
     void messageLogAndCertificateTree() {
         TestProgramFolder folder;
         TestWindow w(folder);
-        QVERIFY(w->FormCreate());
+        QVERIFY(w.Create());
         w->ScriviLog("Envelope verified", true);
         w->ScriviLog("Certificate expired", false);
         const LogView log = MessageLog(*w);
@@ -484,7 +486,7 @@ class FormTest : public QObject {
     void documentListGrid() {
         TestProgramFolder folder;
         TestWindow w(folder);
-        QVERIFY(w->FormCreate());
+        QVERIFY(w.Create());
         w->SetGridSize(9, 3);
         const char* header[] = {"Stato", "Azione", "Nome File", "Hash", "HashVal", "URL", "FLAG", "", ""};
         for (int c = 0; c < 9; ++c) w->SetGridCell(c, 0, header[c]);
@@ -504,7 +506,7 @@ class FormTest : public QObject {
     void shortcuts() {
         TestProgramFolder folder;
         TestWindow w(folder);
-        QVERIFY(w->FormCreate());
+        QVERIFY(w.Create());
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w.form.get()));
         QTRY_COMPARE(w.boxes.size(), size_t{1});  // the scanner warning of the start
@@ -531,7 +533,7 @@ class FormTest : public QObject {
     void pasteDecodesClipboardPicture() {
         TestProgramFolder folder;
         TestWindow w(folder);
-        QVERIFY(w->FormCreate());
+        QVERIFY(w.Create());
         QImage stamp(QString::fromStdString(SampleFile("printed-ht6-ct1-2px.png").string()));
         QVERIFY(!stamp.isNull());
         QApplication::clipboard()->setImage(stamp);
@@ -543,14 +545,18 @@ class FormTest : public QObject {
     void splashClosesByItself() {
         TestProgramFolder folder;
         TestWindow w(folder);
-        QVERIFY(w->FormCreate());
+        QVERIFY(w.Create());
         auto splashes = [] {
             int visible = 0;
             for (QWidget* widget : QApplication::topLevelWidgets())
                 if (widget->objectName() == "AboutBoxSplash" && widget->isVisible()) ++visible;
             return visible;
         };
-        QCOMPARE(splashes(), 1);
+        // Without a file to decode at start the splash comes over the window once that is on
+        // screen.
+        QCOMPARE(splashes(), 0);
+        w->show();
+        QTRY_COMPARE(splashes(), 1);
         QTRY_COMPARE_WITH_TIMEOUT(splashes(), 0, 10000);
     }
 
@@ -561,7 +567,7 @@ class FormTest : public QObject {
 #endif
         TestProgramFolder folder;
         TestWindow w(folder);
-        QVERIFY(w->FormCreate());
+        QVERIFY(w.Create());
         const fs::path page = folder.WorkFolder() / "temp.html";
         std::ofstream(page) << "<html><body><p id=t>Document</p>"
                                "<script>document.title='ran'</script>"
@@ -587,7 +593,7 @@ class FormTest : public QObject {
     void italianTables() {
         TestProgramFolder folder("Language=italian.lng\n");
         TestWindow w(folder);
-        QVERIFY(w->FormCreate());
+        QVERIFY(w.Create());
         QCOMPARE(w->Messages().InfoList.at(3), std::string("Decodifica del karvo..."));
         QCOMPARE(QString::fromStdString(w->LogTabCaption()),
                  w->findChild<QTabBar*>("PageControl1Tabs")->tabText(shell::kPageLog));

@@ -115,7 +115,7 @@ class PictureSourcesTest : public QObject {
     void loadDialogFilterAsQtWritesIt() {
         TestProgramFolder folder;
         TestWindow w(folder);
-        QVERIFY(w->FormCreate());
+        QVERIFY(w.Create());
         w->SpeedButtonLoadImageClick();
         QCOMPARE(w.openRequests.size(), size_t{1});
         const QString filter = QtFilter(w.openRequests[0].filter);
@@ -146,7 +146,7 @@ class PictureSourcesTest : public QObject {
         RunTool("convert " + Quoted(SampleFile("printed-ht6-ct1-2px.png")) + " " + options.toStdString() + " " +
                 Quoted(file));
         TestWindow w(folder);
-        QVERIFY(w->FormCreate());
+        QVERIFY(w.Create());
         w.boxes.clear();
         AnswerLoadWith(w, file);
         QElapsedTimer t;
@@ -191,7 +191,7 @@ class PictureSourcesTest : public QObject {
             pdf = platform::testing::MakePdf(p / "stamp.pdf", {plain, narrow, stamp, narrow});
         }
         TestWindow w(folder);
-        QVERIFY(w->FormCreate());
+        QVERIFY(w.Create());
         w.boxes.clear();
         AnswerLoadWith(w, pdf);
         QElapsedTimer t;
@@ -208,7 +208,7 @@ class PictureSourcesTest : public QObject {
             folder.Path() / "parts.pdf",
             {SampleFile("printed-ht6-ct1-stamp-1.png"), SampleFile("printed-ht6-ct1-stamp-2.png")});
         TestWindow w(folder);
-        QVERIFY(w->FormCreate());
+        QVERIFY(w.Create());
         w.boxes.clear();
         AnswerLoadWith(w, pdf);
         QElapsedTimer t;
@@ -262,7 +262,7 @@ class PictureSourcesTest : public QObject {
             platform::testing::EditPdf(stampPdf, pdf, {{"\"/Width\": 868", "\"/Width\": 70000"}});
         }
         TestWindow w(folder);
-        QVERIFY(w->FormCreate());
+        QVERIFY(w.Create());
         w.boxes.clear();
         AnswerLoadWith(w, pdf);
         w->SpeedButtonLoadImageClick();
@@ -286,7 +286,7 @@ class PictureSourcesTest : public QObject {
         const Case cases[] = {{p / "text.png", ""}, {p / "cut.png", ""}, {p / "notes.txt", "Error 14:"}};
         for (const Case& c : cases) {
             TestWindow w(folder);
-            QVERIFY(w->FormCreate());
+            QVERIFY(w.Create());
             w.boxes.clear();
             AnswerLoadWith(w, c.file);
             w->SpeedButtonLoadImageClick();
@@ -300,7 +300,7 @@ class PictureSourcesTest : public QObject {
     void clipboard() {
         TestProgramFolder folder;
         TestWindow w(folder);
-        QVERIFY(w->FormCreate());
+        QVERIFY(w.Create());
         w.boxes.clear();
         QImage stamp(QString::fromStdString(SampleFile("printed-ht6-ct1-2px.png").string()));
         QApplication::clipboard()->setImage(stamp);
@@ -352,7 +352,7 @@ class PictureSourcesTest : public QObject {
         };
         for (const Case& c : cases) {
             TestWindow w(folder);
-            QVERIFY(w->FormCreate());
+            QVERIFY(w.Create());
             w.boxes.clear();
             QElapsedTimer t;
             t.start();
@@ -372,7 +372,7 @@ class PictureSourcesTest : public QObject {
         std::ofstream(p / "start.qusc") << "mkdir from-archive\r\n";
         RunTool("cd " + Quoted(p) + " && zip -q pack.qubs start.qusc && rm start.qusc");
         TestWindow w(folder, {(p / "pack.qubs").string()});
-        QVERIFY(w->FormCreate());
+        QVERIFY(w.Create());
         QVERIFY(fs::is_directory(folder.WorkFolder() / "from-archive"));
         QVERIFY(fs::exists(folder.WorkFolder() / "pack.qubs"));
     }
@@ -409,7 +409,7 @@ class PictureSourcesTest : public QObject {
             TestWindow w(folder, {c.argument.string()});
             QElapsedTimer t;
             t.start();
-            QVERIFY(w->FormCreate());
+            QVERIFY(w.Create());
             Report("command line", c.argument.filename().string(), Decoded(w, "printed-ht6-ct1-2px"), t);
             QVERIFY2(Decoded(w, "printed-ht6-ct1-2px") == c.decoded, c.argument.c_str());
             const std::vector<std::string> texts = Complaints(w);

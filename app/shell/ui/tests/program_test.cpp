@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -43,10 +44,13 @@ class ProgramCopy {
         fs::permissions(scratch_.path() / "run", fs::perms::owner_all, fs::perm_options::replace);
     }
     fs::path Folder() const { return program_.parent_path(); }
+    fs::path Scratch() const { return scratch_.path(); }
     std::string Log() const { return ReadFile(Folder() / "Log" / "LOG.LOG"); }
 
-    // Starts the program with its output in out.txt and err.txt of the folder.
-    pid_t Start(const std::vector<std::string>& arguments, const std::string& tag) {
+    // Starts the program with its output in out.txt and err.txt of the folder; extraEnvironment
+    // is added to (and for the same names replaces) the environment below.
+    pid_t Start(const std::vector<std::string>& arguments, const std::string& tag,
+                const std::vector<std::string>& extraEnvironment = {}) {
         std::vector<std::string> env = {
             "QT_QPA_PLATFORM=offscreen",
             "XDG_RUNTIME_DIR=" + (scratch_.path() / "run").string(),
@@ -54,12 +58,13 @@ class ProgramCopy {
             "XDG_CONFIG_HOME=" + (scratch_.path() / "config").string(),
             "HOME=" + (scratch_.path() / "home").string(),
             "LANG=en_GB.UTF-8",
-            // No scanner backends: the start does not wait for devices of this machine.
-            "SANE_CONFIG_DIR=" + (scratch_.path() / "sane").string(),
             "OMP_NUM_THREADS=2",
-            // No scanner backends: the machine's scanners are not probed.
-            "SANE_CONFIG_DIR=" + (scratch_.path() / "config" / "no-scanners").string(),
         };
+        // No scanner backends unless told: the machine's scanners are not probed.
+        if (std::none_of(extraEnvironment.begin(), extraEnvironment.end(),
+                         [](const std::string& e) { return e.starts_with("SANE_CONFIG_DIR="); }))
+            env.push_back("SANE_CONFIG_DIR=" + (scratch_.path() / "sane").string());
+        env.insert(env.end(), extraEnvironment.begin(), extraEnvironment.end());
         if (const char* path = ::getenv("PATH")) env.push_back(std::string("PATH=") + path);
         std::vector<char*> envp;
         for (auto& e : env) envp.push_back(e.data());
@@ -131,6 +136,30 @@ TEST(Program, DecodesTheCommandLineStampAndEndsCleanlyOnSigterm) {
     EXPECT_EQ(WaitExit(pid, 60s), 0) << ReadFile(copy.Folder() / "first.err");
     EXPECT_NE(copy.Log().find("TFormMain.FormClose"), std::string::npos);
     EXPECT_FALSE(fs::exists(copy.Folder() / "xsl" / "temp.xml"));
+}
+
+TEST(Program, EndsWithoutWaitingForAScannerListThatDoesNotArrive) {
+    ProgramCopy copy;
+    // The only scanner backend answers its device listing in a minute at the earliest.
+    const fs::path sane = copy.Scratch() / "sane-waiting";
+    fs::create_directories(sane);
+    std::ofstream(sane / "dll.conf") << "vexelwait\n";
+    const fs::path stamp = copy.Folder() / "stamp.bmp";
+    ASSERT_EQ(std::system(("convert '" + (fs::path(VEXEL_SAMPLES_DIR) / "printed-ht6-ct1-2px.png").string() +
+                           "' '" + stamp.string() + "'").c_str()),
+              0);
+    const pid_t pid = copy.Start({stamp.string()}, "waiting",
+                                 {"SANE_CONFIG_DIR=" + sane.string(),
+                                  "LD_LIBRARY_PATH=" VEXEL_SANE_WAITING_BACKEND_DIR,
+                                  "VEXEL_SANE_WAIT_RELEASE=" + (sane / "never").string()});
+    ASSERT_GT(pid, 0);
+    // The window starts and decodes the command line meanwhile.
+    ASSERT_TRUE(WaitFor([&] { return copy.Log().find("CheckWhatInsideTag") != std::string::npos; }, 50s))
+        << copy.Log() << ReadFile(copy.Folder() / "waiting.err");
+    ASSERT_EQ(::kill(pid, SIGTERM), 0);
+    // Ended with its clean-up well before the backend answers.
+    EXPECT_EQ(WaitExit(pid, 30s), 0) << ReadFile(copy.Folder() / "waiting.err");
+    EXPECT_NE(copy.Log().find("TFormMain.FormClose"), std::string::npos);
 }
 
 TEST(Program, SecondStartOfTheSameUserIsRefused) {

@@ -61,7 +61,7 @@ class TestPdfPages : public PdfPages {
 struct SaveWindow {
     SaveWindow() : window(folder) {
         environment.Set("XDG_CACHE_HOME", (folder.Path() / "cache").string());
-        QVERIFY(window->FormCreate());
+        QVERIFY(window.Create());
         window.boxes.clear();
         window->seams.saveFile = [this](const shell::FileDialogRequest& r) {
             requests.push_back(r);

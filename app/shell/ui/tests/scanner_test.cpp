@@ -10,13 +10,18 @@
 #include <QMouseEvent>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
+#include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <deque>
+#include <mutex>
 
 #include "PictureView.h"
 #include "SafeWebPage.h"
 #include "ScanLayout.h"
 #include "ScannerFactory.h"
+#include "ScannerListing.h"
 #include "file_scanner.h"
 #include "sane_test_backend.h"
 #include "ui_test_support.h"
@@ -94,6 +99,45 @@ class ScriptedSources final : public platform::ScannerSources {
     std::shared_ptr<std::deque<ScriptedScan>> script_;
 };
 
+// A scanner list that is ready only once the test lets it: a backend still being asked for its
+// devices (a network scanner that does not answer).
+class Gate {
+  public:
+    void Open() {
+        std::lock_guard lock(mutex_);
+        open_ = true;
+        opened_.notify_all();
+    }
+    void Wait() {
+        std::unique_lock lock(mutex_);
+        opened_.wait(lock, [this] { return open_; });
+    }
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable opened_;
+    bool open_ = false;
+};
+
+class GatedSources final : public platform::ScannerSources {
+  public:
+    explicit GatedSources(std::shared_ptr<Gate> gate) : gate_(std::move(gate)) {}
+    std::vector<std::string> Names() const override {
+        gate_->Wait();
+        return {"Gated scanner"};
+    }
+    std::unique_ptr<platform::ScannerDevice> Open(size_t) override {
+        throw platform::ScannerError(platform::ScannerErrorKind::OpenFailed, "gated scanner");
+    }
+
+  private:
+    std::shared_ptr<Gate> gate_;
+};
+
+bool AnyContains(const std::vector<std::string>& texts, const std::string& part) {
+    return std::any_of(texts.begin(), texts.end(), [&](const std::string& t) { return t.find(part) != std::string::npos; });
+}
+
 // The system's scanners again after each test (the test window puts a machine without
 // scanners in place; each test chooses its scanner after making the window).
 struct FactoryReset {
@@ -130,7 +174,7 @@ class ScannerTest : public QObject {
         TestProgramFolder folder;
         TestWindow w(folder);
         SetScannerFactory({});  // the system's scanners: SANE's test backend here
-        QVERIFY(w->FormCreate());
+        QVERIFY(w.Create());
         w->show();
         auto* sources = w->findChild<QComboBox*>("CB_Source");
         QCOMPARE(sources->count(), 2);
@@ -166,7 +210,7 @@ class ScannerTest : public QObject {
         {
             TestWindow w(folder);
             SetScannerFactory({});  // the system's scanners: SANE's test backend here
-            QVERIFY(w->FormCreate());
+            QVERIFY(w.Create());
             w->show();
             w->SpeedButtonPreviewClick();
             DrawSelection(*w, QPoint(300, 150), QPoint(150, 75));
@@ -188,7 +232,7 @@ class ScannerTest : public QObject {
             // After a restart too, until Clear.
             TestWindow w(folder);
             SetScannerFactory({});  // the system's scanners: SANE's test backend here
-            QVERIFY(w->FormCreate());
+            QVERIFY(w.Create());
             w->SpeedButtonDecodeClick();
             QCOMPARE(Count(folder.Log(), area), size_t{3});
             w->SpeedButtonClearClick();
@@ -205,7 +249,7 @@ class ScannerTest : public QObject {
         TestProgramFolder folder;
         TestWindow w(folder);
         SetScannerFactory([&] { return std::make_unique<FileScannerSources>(page, 300, log); });
-        QVERIFY(w->FormCreate());
+        QVERIFY(w.Create());
         w->show();
         w->SpeedButtonPreviewClick();
         QCOMPARE(w->ImageDecoder().Width(), 620);
@@ -235,7 +279,7 @@ class ScannerTest : public QObject {
         TestProgramFolder folder("Language=english.lng\nShowTwainDriver=1\n");
         TestWindow w(folder);
         SetScannerFactory([&] { return std::make_unique<FileScannerSources>(stamp, 300, log); });
-        QVERIFY(w->FormCreate());
+        QVERIFY(w.Create());
         w.boxes.clear();
         QElapsedTimer t;
         t.start();
@@ -251,12 +295,59 @@ class ScannerTest : public QObject {
         QVERIFY(decoded);
     }
 
+    void listingStillRunningWhenAScanIsAskedForAndWhenTheWindowCloses() {
+        FactoryReset reset;
+        TestProgramFolder folder("Language=english.lng\nShowTwainDriver=1\n");
+        {
+            auto gate = std::make_shared<Gate>();
+            TestWindow w(folder);
+            SetScannerFactory([gate] { return std::make_unique<GatedSources>(gate); });
+            // The window starts and shows while the list is still being made, offering files.
+            QVERIFY(w->FormCreate());
+            w->show();
+            QVERIFY(QTest::qWaitForWindowExposed(w.form.get()));
+            QVERIFY(!w->ScannersListed());
+            QVERIFY(!w->findChild<QToolButton*>("SpeedButtonDecode")->isVisible());
+            QVERIFY(w->findChild<QToolButton*>("SpeedButtonLoadImage")->isVisible());
+            // A scan through the scanner's own settings asked for now is told there is no
+            // scanner yet, and does not wait for the list.
+            w.boxes.clear();
+            w->SpeedButtonDecodeClick();
+            QVERIFY(AnyContains(Complaints(w), "no scanner chosen"));
+            QVERIFY(!w->Busy());
+            // The list arrives: the source and the scanner commands appear.
+            gate->Open();
+            QTRY_VERIFY(w->ScannersListed());
+            auto* sources = w->findChild<QComboBox*>("CB_Source");
+            QCOMPARE(sources->count(), 1);
+            QCOMPARE(sources->currentText(), QString("Gated scanner"));
+            QVERIFY(w->findChild<QToolButton*>("SpeedButtonDecode")->isVisible());
+            QVERIFY(!w->findChild<QToolButton*>("SpeedButtonPreview")->isVisible());
+        }
+        QTRY_VERIFY(!ScannerListingRunning());
+        {
+            // Closed while the list is being made: the window goes at once and cleans up; the
+            // listing ends by itself later and delivers nothing.
+            auto gate = std::make_shared<Gate>();
+            TestWindow w(folder);
+            SetScannerFactory([gate] { return std::make_unique<GatedSources>(gate); });
+            QVERIFY(w->FormCreate());
+            w->show();
+            QVERIFY(w->close());
+            w.form.reset();
+            QVERIFY(folder.Log().find("TFormMain.FormClose") != std::string::npos);
+            QVERIFY(ScannerListingRunning());
+            gate->Open();
+            QTRY_VERIFY(!ScannerListingRunning());
+        }
+    }
+
     void clearDuringAScanStopsIt() {
         SaneTestBackend backend;
         TestProgramFolder folder;
         TestWindow w(folder);
         SetScannerFactory({});  // the system's scanners: SANE's test backend here
-        QVERIFY(w->FormCreate());
+        QVERIFY(w.Create());
         w->show();
         w->SpeedButtonPreviewClick();
         DrawSelection(*w, QPoint(100, 100), QPoint(400, 300));
@@ -305,7 +396,7 @@ class ScannerTest : public QObject {
                                  (mobileScan ? "UseMobileScan=1\n" : ""));
         TestWindow w(folder);
         SetScannerFactory([&] { return std::make_unique<FileScannerSources>(page, bedDpi, log); });
-        QVERIFY(w->FormCreate());
+        QVERIFY(w.Create());
         w.boxes.clear();
         QElapsedTimer t;
         t.start();
@@ -340,7 +431,7 @@ class ScannerTest : public QObject {
         TestProgramFolder folder;
         TestWindow w(folder);
         SetScannerFactory([script] { return std::make_unique<ScriptedSources>(script); });
-        QVERIFY(w->FormCreate());
+        QVERIFY(w.Create());
         w.boxes.clear();
         w->SpeedButtonAutomaticVexelClick();
         QCOMPARE(Complaints(w).size(), size_t{1});
@@ -380,7 +471,7 @@ class ScannerTest : public QObject {
         TestProgramFolder folder;
         TestWindow w(folder);
         SetScannerFactory([script] { return std::make_unique<ScriptedSources>(script); });
-        QVERIFY(w->FormCreate());
+        QVERIFY(w.Create());
         w->show();
         if (command == "decode") {
             w->SpeedButtonPreviewClick();

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QThread>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -129,6 +130,18 @@ struct TestWindow {
         for (QWidget* w : QApplication::topLevelWidgets())
             if (w->objectName() == "AboutBoxSplash") w->close();
         QApplication::processEvents();
+    }
+    // The window's start, and the scanner list it makes on a thread of its own, so that a test
+    // sees the window as the list leaves it (the warning of a machine without scanners queued
+    // for the first showing, as it comes when the list is ready before the window shows).
+    bool Create() {
+        const bool created = form->FormCreate();
+        if (!created) return false;
+        for (int i = 0; i < 3000 && !form->ScannersListed(); ++i) {
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+            if (!form->ScannersListed()) QThread::msleep(5);
+        }
+        return form->ScannersListed();
     }
     TFormMain& operator*() { return *form; }
     TFormMain* operator->() { return form.get(); }

@@ -113,5 +113,8 @@ std::vector<uint8_t> GreyImage(const Bitmap& picture, GreyChannelMode mode, uint
 // The padded size is checked like a new picture's (BitmapError).
 std::vector<uint8_t> PaddedGreyImage(const Bitmap& picture, int margin, GreyChannelMode mode,
                                      uint8_t unconverted);
+// The same bytes written into grey, whose memory is reused when it is large enough.
+void PaddedGreyImage(const Bitmap& picture, int margin, GreyChannelMode mode, uint8_t unconverted,
+                     std::vector<uint8_t>& grey);
 
 }  // namespace vexel::platform

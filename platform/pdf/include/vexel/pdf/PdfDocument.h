@@ -21,6 +21,13 @@ class Document;
 
 namespace vexel::platform {
 
+namespace detail {
+// Deletes a document of the PDF library, where that library is linked.
+struct PopplerDocumentDelete {
+    void operator()(Poppler::Document* document) const noexcept;
+};
+}  // namespace detail
+
 inline constexpr int64_t kMaxPdfFileBytes = int64_t{256} << 20;
 
 enum class PdfErrorKind : uint8_t {
@@ -66,7 +73,7 @@ class PdfDocument {
     PdfDocument(QByteArray data, std::unique_ptr<Poppler::Document> document);
 
     QByteArray data_;  // poppler reads from these bytes for the document's lifetime
-    std::unique_ptr<Poppler::Document> document_;
+    std::unique_ptr<Poppler::Document, detail::PopplerDocumentDelete> document_;
 };
 
 }  // namespace vexel::platform

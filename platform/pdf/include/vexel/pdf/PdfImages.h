@@ -27,6 +27,13 @@ class QPDF;
 
 namespace vexel::platform {
 
+namespace detail {
+// Deletes a document of the PDF object library, where that library is linked.
+struct QpdfDelete {
+    void operator()(QPDF* pdf) const noexcept;
+};
+}  // namespace detail
+
 inline constexpr int kMaxFormDepth = 32;
 
 enum class PdfImageType : uint8_t {
@@ -67,7 +74,7 @@ class PdfImages {
     PdfImages(QByteArray data, std::unique_ptr<QPDF> pdf);
 
     QByteArray data_;  // qpdf reads from these bytes for the document's lifetime
-    std::unique_ptr<QPDF> pdf_;
+    std::unique_ptr<QPDF, detail::QpdfDelete> pdf_;
     bool extractionAllowed_ = false;
     std::vector<int> ids_;
     std::vector<int> generations_;  // beside ids_

@@ -82,7 +82,8 @@ class ScannerSources {
 };
 
 // The scanners of the system, through SANE (its configuration folder is the one SANE_CONFIG_DIR
-// names, when set). One such object at a time.
+// names, when set). One such object at a time in the process: making a second, on any thread,
+// waits until the first is gone.
 std::unique_ptr<ScannerSources> OpenSystemScanners();
 
 }  // namespace vexel::platform

@@ -1,0 +1,265 @@
+#include "correlation_shared.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "correlation_tiles.h"
+
+namespace vexel {
+namespace {
+
+using kernels::Hit;
+using kernels::Span;
+
+constexpr int kLanes = 16;
+constexpr int kMaxSide = 64;
+constexpr int kPrefetchRows = 4;
+// Wider tiles than the one-template pass: the per-row set-up of several templates is spread over
+// more windows, and the working rows of a tile still stay in the second-level cache.
+constexpr int kSharedTileColumns = 1024;
+// The 16-bit sums under a level hold 257 pixels of 255.
+constexpr int kMaxLevelPixels = 257;
+constexpr int kMaxLevels = kernels::kMaxSpanLevels;
+
+int roundUp(int v) { return (v + kLanes - 1) / kLanes * kLanes; }
+
+// A window row of a filter reads the sums of pattern `pattern`, shifted by `shift` columns.
+struct Use {
+    int row;
+    int pattern;
+    int shift;
+};
+
+struct Group {
+    int w = 0;
+    uint32_t area = 0;
+    std::vector<int> filters;
+};
+
+struct Plan {
+    std::vector<std::vector<Span>> patterns;  // the first run of each begins at column 0
+    std::vector<std::vector<Use>> uses;       // per filter
+    std::vector<Group> groups;                // filters of one window side and divisor
+    int wMin = 0, wMax = 0, maxShift = 0;
+};
+
+Plan makePlan(const std::vector<SpanFilter>& filters) {
+    Plan plan;
+    plan.wMin = kMaxSide;
+    plan.uses.resize(filters.size());
+    for (size_t f = 0; f < filters.size(); ++f) {
+        const SpanFilter& filter = filters[f];
+        plan.wMin = std::min(plan.wMin, filter.w);
+        plan.wMax = std::max(plan.wMax, filter.w);
+        for (const SpanLevel& level : filter.levels) {
+            for (int i = 0; i < filter.w; ++i) {
+                const std::vector<Span>& runs = level.rows[i];
+                if (runs.empty()) continue;
+                const int shift = runs.front().begin;
+                std::vector<Span> pattern;
+                for (const Span& s : runs) pattern.push_back({s.begin - shift, s.end - shift});
+                auto same = [&](const std::vector<Span>& other) {
+                    return std::equal(pattern.begin(), pattern.end(), other.begin(), other.end(),
+                                      [](const Span& a, const Span& b) {
+                                          return a.begin == b.begin && a.end == b.end;
+                                      });
+                };
+                const auto found = std::find_if(plan.patterns.begin(), plan.patterns.end(), same);
+                const int index = static_cast<int>(found - plan.patterns.begin());
+                if (found == plan.patterns.end()) plan.patterns.push_back(std::move(pattern));
+                plan.uses[f].push_back({i, index, shift});
+                plan.maxShift = std::max(plan.maxShift, shift);
+            }
+        }
+        const auto group = std::find_if(
+            plan.groups.begin(), plan.groups.end(),
+            [&](const Group& g) { return g.w == filter.w && g.area == filter.constants.area; });
+        if (group == plan.groups.end()) {
+            plan.groups.push_back({filter.w, filter.constants.area, {static_cast<int>(f)}});
+        } else {
+            group->filters.push_back(static_cast<int>(f));
+        }
+    }
+    return plan;
+}
+
+// The running sums of one group over one tile: a ring of the last w rows' sums, and the window
+// sums.
+struct GroupSums {
+    int count = 0;   // window columns of the group in the tile
+    int rowEnd = 0;  // one past its last window row in the tile
+    std::vector<uint16_t> rowSums;
+    std::vector<uint32_t> rowSquares;
+    std::vector<uint32_t> sum, squares;
+};
+
+void searchTile(const Plan& plan, const std::vector<SpanFilter>& filters, const uint8_t* image,
+                int rows, int cols, Tile tile, std::vector<std::vector<Hit>>* hits) {
+    const int count16 = roundUp(tile.count);
+    // Pattern sums are read at window columns shifted by up to maxShift.
+    const int termColumns = roundUp(count16 + plan.maxShift);
+    const int width = std::min(tile.count + plan.wMax, cols - tile.c0);
+    const int ringRows = plan.wMax;
+
+    std::vector<uint16_t> prefix(static_cast<size_t>(termColumns) + plan.wMax + kLanes, 0);
+    std::vector<uint32_t> prefixSquares(prefix.size(), 0);
+    std::vector<uint16_t> terms(plan.patterns.size() * ringRows * static_cast<size_t>(termColumns),
+                                0);
+    auto termRow = [&](int pattern, int y) {
+        return terms.data() +
+               (static_cast<size_t>(pattern) * ringRows + (y - tile.r0) % ringRows) * termColumns;
+    };
+
+    std::vector<GroupSums> sums(plan.groups.size());
+    int imageRowEnd = tile.r0;
+    for (size_t g = 0; g < plan.groups.size(); ++g) {
+        const int w = plan.groups[g].w;
+        GroupSums& s = sums[g];
+        s.count = std::min(tile.count, cols - w - tile.c0);
+        s.rowEnd = std::min(tile.r1, rows - w);
+        if (s.count <= 0 || s.rowEnd <= tile.r0) {
+            s.count = 0;
+            continue;
+        }
+        const size_t columns = roundUp(s.count);
+        s.rowSums.assign(columns * w, 0);
+        s.rowSquares.assign(columns * w, 0);
+        s.sum.assign(columns, 0);
+        s.squares.assign(columns, 0);
+        imageRowEnd = std::max(imageRowEnd, s.rowEnd + w - 1);
+    }
+
+    // The term rows of each filter's window rows, for each ring slot of the window's top row.
+    std::vector<std::vector<const uint16_t*>> termPointers(filters.size());
+    for (size_t f = 0; f < filters.size(); ++f) {
+        const std::vector<Use>& uses = plan.uses[f];
+        termPointers[f].resize(static_cast<size_t>(ringRows) * uses.size());
+        for (int top = 0; top < ringRows; ++top) {
+            for (size_t u = 0; u < uses.size(); ++u) {
+                const int slot = (top + uses[u].row) % ringRows;
+                termPointers[f][top * uses.size() + u] =
+                    terms.data() +
+                    (static_cast<size_t>(uses[u].pattern) * ringRows + slot) * termColumns +
+                    uses[u].shift;
+            }
+        }
+    }
+    std::vector<kernels::SpanFilterRow> filterRows;
+    kernels::SpanRowScratch scratch;
+    // Per filter, its levels as the row kernels take them: term rows, weight and pixels.
+    std::vector<std::vector<kernels::SpanLevelRow>> levelRows(filters.size());
+    for (size_t f = 0; f < filters.size(); ++f) {
+        for (const SpanLevel& level : filters[f].levels) {
+            kernels::SpanLevelRow row{0, level.weight, 0};
+            for (const auto& spans : level.rows) {
+                row.terms += spans.empty() ? 0 : 1;
+                for (const Span& s : spans) row.pixels += s.end - s.begin;
+            }
+            levelRows[f].push_back(row);
+        }
+    }
+    for (int y = tile.r0; y < imageRowEnd; ++y) {
+        const uint8_t* px = image + static_cast<size_t>(y) * cols + tile.c0;
+        if (y + kPrefetchRows < imageRowEnd) {
+            const uint8_t* ahead = px + static_cast<size_t>(kPrefetchRows) * cols;
+            for (int j = 0; j < width; j += 64) __builtin_prefetch(ahead + j);
+            __builtin_prefetch(ahead + width - 1);
+        }
+        kernels::rowPrefixes16(px, width, prefix.data(), prefixSquares.data());
+        for (size_t p = 0; p < plan.patterns.size(); ++p) {
+            kernels::spanSums16(prefix.data(), plan.patterns[p].data(),
+                                static_cast<int>(plan.patterns[p].size()),
+                                termRow(static_cast<int>(p), y), termColumns);
+        }
+        for (size_t g = 0; g < plan.groups.size(); ++g) {
+            GroupSums& s = sums[g];
+            const int w = plan.groups[g].w;
+            if (s.count == 0 || y >= s.rowEnd + w - 1) continue;
+            const size_t columns = roundUp(s.count);
+            const size_t slot = static_cast<size_t>((y - tile.r0) % w) * columns;
+            kernels::replaceRowSums16(prefix.data(), prefixSquares.data(), w,
+                                      s.rowSums.data() + slot, s.rowSquares.data() + slot,
+                                      s.sum.data(), s.squares.data(), static_cast<int>(columns));
+            const int r = y - w + 1;
+            if (r < tile.r0) continue;
+            filterRows.clear();
+            for (int f : plan.groups[g].filters) {
+                const SpanFilter& filter = filters[f];
+                const std::vector<Use>& uses = plan.uses[f];
+                const uint16_t* const* pointers =
+                    termPointers[f].data() +
+                    static_cast<size_t>((r - tile.r0) % ringRows) * uses.size();
+                filterRows.push_back({pointers, static_cast<int>(uses.size()), levelRows[f].data(),
+                                      static_cast<int>(levelRows[f].size()), filter.constants,
+                                      filter.keepFactor, &(*hits)[f]});
+            }
+            kernels::spanRowHits(s.sum.data(), s.squares.data(), s.count, filterRows.data(),
+                                 static_cast<int>(filterRows.size()), tile.c0, r, &scratch);
+        }
+    }
+}
+
+}  // namespace
+
+bool sharedPassTakes(const SpanFilter& filter) {
+    if (filter.w < 2 || filter.w > kMaxSide) return false;
+    if (filter.levels.empty() || static_cast<int>(filter.levels.size()) > kMaxLevels) return false;
+    // The vector loops divide by the area through a multiplication (vectorDivisionExact).
+    if (filter.constants.area >= 4104 || filter.constants.windowArea > filter.constants.area)
+        return false;
+    for (const SpanLevel& level : filter.levels) {
+        if (static_cast<int>(level.rows.size()) != filter.w) return false;
+        int pixels = 0;
+        for (const auto& row : level.rows) {
+            for (const Span& s : row) {
+                if (s.begin < 0 || s.end > filter.w || s.begin >= s.end) return false;
+                pixels += s.end - s.begin;
+            }
+        }
+        if (pixels == 0 || pixels > kMaxLevelPixels) return false;
+    }
+    return true;
+}
+
+namespace {
+
+int smallestSide(const std::vector<SpanFilter>& filters) {
+    int w = kMaxSide;
+    for (const SpanFilter& f : filters) w = std::min(w, f.w);
+    return w;
+}
+
+std::vector<Tile> tilesFor(const std::vector<SpanFilter>& filters, int rows, int cols) {
+    const int w = smallestSide(filters);
+    if (filters.empty() || rows - w <= 0 || cols - w <= 0) return {};
+    return tilesOf(rows - w, cols - w, kTileRows, kSharedTileColumns);
+}
+
+}  // namespace
+
+size_t sharedPassTiles(const std::vector<SpanFilter>& filters, int rows, int cols) {
+    return tilesFor(filters, rows, cols).size();
+}
+
+bool sharedPass(const std::vector<SpanFilter>& filters, const uint8_t* image, int rows, int cols,
+                const std::function<void(size_t, size_t, const std::vector<Hit>&)>& take) {
+    try {
+        const std::vector<Tile> tiles = tilesFor(filters, rows, cols);
+        if (tiles.empty()) return true;
+        const Plan plan = makePlan(filters);
+        int64_t work = 0;
+        for (const SpanFilter& f : filters) work += tileWork(f.w);
+        return forEachTile(tiles.size(), work, [&](size_t t) {
+            std::vector<std::vector<Hit>> hits(filters.size());
+            searchTile(plan, filters, image, rows, cols, tiles[t], &hits);
+            for (size_t f = 0; f < filters.size(); ++f) take(t, f, hits[f]);
+        });
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+}  // namespace vexel

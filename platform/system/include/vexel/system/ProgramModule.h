@@ -1,0 +1,16 @@
+// Modules of the program: shared objects with a heavy library behind them, loaded when first
+// needed so that the program starts without them. A module is looked for beside the executable
+// first, then where the build put it, and stays loaded for the rest of the process.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace vexel::platform {
+
+// The address of entry in the first of fileName beside the executable and builtPath that loads.
+// Throws std::runtime_error saying that what cannot be started, and why, when neither does.
+void* LoadProgramModule(const std::string& fileName, const std::filesystem::path& builtPath,
+                        const char* entry, const std::string& what);
+
+}  // namespace vexel::platform
