@@ -50,6 +50,11 @@ std::filesystem::path WriteWorkFile(const std::string& name, std::span<const uin
     return file;
 }
 
+void UseTrustAnchorsOf(const std::filesystem::path& file) {
+    ::setenv("SSL_CERT_FILE", file.c_str(), 1);
+    ::setenv("SSL_CERT_DIR", WorkFolder().c_str(), 1);
+}
+
 void PrepareDecodingRun() {
     static const bool prepared = [] {
         shell::SetLogPath(WorkFolder());
@@ -70,9 +75,9 @@ GreyPicture TakeGreyPicture(FuzzInput& in, int maxSide) {
     p.height = static_cast<int>(in.range(1, maxSide));
     const auto rest = in.rest();
     p.pixels.resize(static_cast<size_t>(p.width) * static_cast<size_t>(p.height), 255);
-    if (!rest.empty()) {
-        for (size_t i = 0; i < p.pixels.size(); ++i) p.pixels[i] = rest[i % rest.size()];
-    }
+    // The rest of the input copied again and again: a picture may have two million pixels.
+    for (size_t at = 0; !rest.empty() && at < p.pixels.size(); at += rest.size())
+        std::copy_n(rest.begin(), std::min(rest.size(), p.pixels.size() - at), p.pixels.begin() + at);
     return p;
 }
 

@@ -12,8 +12,9 @@
 #include <string>
 #include <vector>
 
-// Each target defines this one entry point.
+// Each target defines this one entry point, and may define the set-up done once before the runs.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv);
 
 namespace vexel::fuzz {
 
@@ -63,6 +64,11 @@ const std::filesystem::path& WorkFolder();
 
 // Writes data to WorkFolder()/name and returns the path.
 std::filesystem::path WriteWorkFile(const std::string& name, std::span<const uint8_t> data);
+
+// Points OpenSSL's default trust anchors (the file and the folder of the system's store) at the
+// certificates of file, read again at every chain build: the chain code runs against
+// certificates of the input instead of parsing the whole system store on every call.
+void UseTrustAnchorsOf(const std::filesystem::path& file);
 
 // The decoding pipeline logs every step to a file: point it into the work folder once and keep
 // the file small, so long runs neither slow down nor fill the disk; debug pictures go to the

@@ -13,6 +13,7 @@
 #include <string>
 #include <system_error>
 
+#include "MessageTables.h"
 #include "PayloadContext.h"
 #include "RecordingMainView.h"
 #include "fuzz_support.h"
@@ -42,7 +43,9 @@ class PayloadSurroundings {
         fs::create_directories(work());
         fs::current_path(work());
         PrepareDecodingRun();
-        view_ = std::make_unique<shell::testing::RecordingMainView>();
+        // The message tables are read once: parsing them took most of a run.
+        static const shell::MessageTables tables = shell::LoadLocalize("EN");
+        view_ = std::make_unique<shell::testing::RecordingMainView>(tables);
         context_ = std::make_unique<payload::PayloadContext>(*view_);
         context_->XSLDirPath = work();
         context_->CertDirPath = work() / "cert";

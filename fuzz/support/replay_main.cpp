@@ -27,7 +27,11 @@ std::vector<fs::path> inputsOf(const fs::path& p) {
 
 }  // namespace
 
+// Defined by the targets that have set-up of their own.
+extern "C" __attribute__((weak)) int LLVMFuzzerInitialize(int* argc, char*** argv);
+
 int main(int argc, char** argv) {
+    if (LLVMFuzzerInitialize) LLVMFuzzerInitialize(&argc, &argv);
     size_t count = 0;
     for (int i = 1; i < argc; ++i) {
         for (const fs::path& file : inputsOf(argv[i])) {

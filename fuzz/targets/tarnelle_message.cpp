@@ -1,12 +1,16 @@
 // Tarnelle's signed-message exports on any file: the message, its content, signer and
 // certificates, their names and chains, the verification, and the file operations; the same
-// file as a certificate store. Handles and texts are released as the header says.
+// file as a certificate store. Handles and texts are released as the header says. The chain
+// checks trust the certificates of the input file itself (none when it holds no PEM
+// certificates), so a bundle with its root reaches the trusted paths too.
 #include <cstdlib>
 
 #include "fuzz_support.h"
 #include "tarnelle.h"
 
 namespace {
+
+std::filesystem::path messageFile() { return vexel::fuzz::WorkFolder() / "message.p7m"; }
 
 void exploreCertificate(KX_Cert* cert) {
     int err = 0;
@@ -40,8 +44,14 @@ void exploreMessage(KX_Msg* msg) {
 
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    vexel::fuzz::UseTrustAnchorsOf(messageFile());
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const std::string path = vexel::fuzz::WriteWorkFile("message.p7m", {data, size}).string();
+    const std::string path =
+        vexel::fuzz::WriteWorkFile(messageFile().filename().string(), {data, size}).string();
     const std::string out = (vexel::fuzz::WorkFolder() / "content.out").string();
     int err = 0;
     uint32_t length = 0;
