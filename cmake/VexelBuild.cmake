@@ -29,6 +29,22 @@ else()
   set(VEXEL_NO_UNDEFINED -Wl,--no-undefined)
 endif()
 
+# vexel_add_program_module(NAME SOURCES ... LIBS ... [INCLUDES ...])
+# A module the program loads with the first use of what it holds (lib<NAME>.so beside the
+# executable), so that the program starts without the libraries it brings. Only what the
+# module marks for export is visible; the static libraries linked into it export nothing.
+function(vexel_add_program_module name)
+  cmake_parse_arguments(M "" "" "SOURCES;LIBS;INCLUDES" ${ARGN})
+  add_library(${name} MODULE ${M_SOURCES})
+  if(M_INCLUDES)
+    target_include_directories(${name} PRIVATE ${M_INCLUDES})
+  endif()
+  target_link_libraries(${name} PRIVATE ${M_LIBS})
+  target_link_options(${name} PRIVATE -Wl,--exclude-libs,ALL)
+  set_target_properties(${name} PROPERTIES
+    LIBRARY_OUTPUT_DIRECTORY ${VEXEL_PROGRAM_DIR} PREFIX "lib" CXX_VISIBILITY_PRESET hidden)
+endfunction()
+
 # vexel_add_test(NAME SOURCES ... LIBS ... [LABELS ...] [FIXTURES ...])
 # One GoogleTest executable, its cases registered with CTest one by one; FIXTURES names CTest
 # fixtures every case requires.
