@@ -610,12 +610,13 @@ __attribute__((target("avx2"))) void shortCrossRow(const SpanFilterRow& filter, 
     if constexpr (R > 0) {
         for (int i = 0; i < R; ++i) terms[i] = filter.terms[i];
     }
-    const __m256i k = _mm256_set1_epi16(static_cast<int16_t>(filter.levels[0].pixels));
+    const __m256i pixels = _mm256_set1_epi16(static_cast<int16_t>(filter.levels[0].pixels));
     const __m256i factors =
         weightPair(filter.levels[0].weight, static_cast<int32_t>(filter.constants.baseMinusMean));
     const __m256 keep = _mm256_set1_ps(filter.keepFactor);
-    for (int block : scratch.blocks) {
-        const int c = block * kSpanLanes;
+    for (int k = 0; k < scratch.kept; ++k) {
+        const int c = scratch.blocks[k] * kSpanLanes;
+        const size_t at = static_cast<size_t>(k) * kSpanLanes;
         __m256i even = load16Avx2((R > 0 ? terms[0] : filter.terms[0]) + c);
         __m256i odd = _mm256_setzero_si256();
         for (int i = 1; i < n; ++i) {
@@ -627,12 +628,12 @@ __attribute__((target("avx2"))) void shortCrossRow(const SpanFilterRow& filter, 
             }
         }
         const __m256i r = _mm256_add_epi16(even, odd);
-        const __m256i m = load16Avx2(scratch.mean.data() + c);
-        const __m256i x = _mm256_sub_epi16(r, _mm256_mullo_epi16(m, k));
-        const __m256i rest = load16Avx2(scratch.remainder.data() + c);
+        const __m256i m = load16Avx2(scratch.mean.data() + at);
+        const __m256i x = _mm256_sub_epi16(r, _mm256_mullo_epi16(m, pixels));
+        const __m256i rest = load16Avx2(scratch.remainder.data() + at);
         const __m256i first = _mm256_madd_epi16(_mm256_unpacklo_epi16(x, rest), factors);
         const __m256i second = _mm256_madd_epi16(_mm256_unpackhi_epi16(x, rest), factors);
-        const float* deviation = scratch.deviation.data() + c;
+        const float* deviation = scratch.deviation.data() + at;
         const int a = keptBeside(first, deviation, keep);
         const int b = keptBeside(second, deviation + 8, keep);
         if ((a | b) == 0) continue;
@@ -665,9 +666,10 @@ __attribute__((target("avx2"))) void shortCrossLevels(const SpanFilterRow& filte
     };
     for (int v = 0; v < 2 * kPairs; v += 2) pairs[v / 2] = weightPair(weightOf(v), weightOf(v + 1));
     const __m256 keep = _mm256_set1_ps(filter.keepFactor);
-    for (int block : scratch.blocks) {
-        const int c = block * kSpanLanes;
-        const __m256i m = load16Avx2(scratch.mean.data() + c);
+    for (int k = 0; k < scratch.kept; ++k) {
+        const int c = scratch.blocks[k] * kSpanLanes;
+        const size_t at = static_cast<size_t>(k) * kSpanLanes;
+        const __m256i m = load16Avx2(scratch.mean.data() + at);
         __m256i x[2 * kPairs];
         for (int l = 0; l < L; ++l) {
             __m256i even = load16Avx2(levelTerms[l][0] + c), odd = _mm256_setzero_si256();
@@ -679,7 +681,7 @@ __attribute__((target("avx2"))) void shortCrossLevels(const SpanFilterRow& filte
                 odd = _mm256_add_epi16(odd, load16Avx2(levelTerms[l][termCounts[l] - 1] + c));
             x[l] = _mm256_sub_epi16(_mm256_add_epi16(even, odd), _mm256_mullo_epi16(m, pixels[l]));
         }
-        x[L] = load16Avx2(scratch.remainder.data() + c);
+        x[L] = load16Avx2(scratch.remainder.data() + at);
         if constexpr (L + 1 < 2 * kPairs) x[L + 1] = _mm256_setzero_si256();
         __m256i first = _mm256_madd_epi16(_mm256_unpacklo_epi16(x[0], x[1]), pairs[0]);
         __m256i second = _mm256_madd_epi16(_mm256_unpackhi_epi16(x[0], x[1]), pairs[0]);
@@ -689,7 +691,7 @@ __attribute__((target("avx2"))) void shortCrossLevels(const SpanFilterRow& filte
             second = _mm256_add_epi32(
                 second, _mm256_madd_epi16(_mm256_unpackhi_epi16(x[v], x[v + 1]), pairs[v / 2]));
         }
-        const float* deviation = scratch.deviation.data() + c;
+        const float* deviation = scratch.deviation.data() + at;
         const int a = keptBeside(first, deviation, keep);
         const int b = keptBeside(second, deviation + 8, keep);
         if ((a | b) == 0) continue;
@@ -708,6 +710,50 @@ __attribute__((target("avx2"))) void levelDispatch(const SpanFilterRow& filter, 
     }
 }
 
+// spanRowWindowsAvx2 for window sums of 16 bits (WindowConstants::shortMagic): the mean, the
+// remainder and t = 2 * sum - windowArea * m in 16-bit lanes, and the deviation as q - m * t,
+// which is q - 2 * m * sum + windowArea * m^2 to the bit. The 32-bit products of the 16-bit
+// lanes come in the order of shortCrossRow.
+__attribute__((target("avx2"))) void shortWindowsAvx2(const uint32_t* sum, const uint32_t* squares,
+                                                      int count, const WindowConstants& k,
+                                                      SpanRowScratch* scratch) {
+    const int blocks = (count + kSpanLanes - 1) / kSpanLanes;
+    const __m256i magic = _mm256_set1_epi16(static_cast<int16_t>(k.shortMagic));
+    const __m128i shift = _mm_cvtsi32_si128(k.shortShift);
+    const __m256i windowArea = _mm256_set1_epi16(static_cast<int16_t>(k.windowArea));
+    int* kept = scratch->blocks.data();
+    uint16_t* mean = scratch->mean.data();
+    uint16_t* remainder = scratch->remainder.data();
+    float* deviation = scratch->deviation.data();
+    for (int b = 0; b < blocks; ++b) {
+        const int c = b * kSpanLanes;
+        const __m256i s = packInOrder(loadAvx2(sum + c), loadAvx2(sum + c + 8));
+        const __m256i m = _mm256_srl_epi16(_mm256_mulhi_epu16(s, magic), shift);
+        const __m256i rest = _mm256_sub_epi16(s, _mm256_mullo_epi16(m, windowArea));
+        const __m256i t = _mm256_add_epi16(s, rest);
+        const __m256i productLow = _mm256_mullo_epi16(m, t);
+        const __m256i productHigh = _mm256_mulhi_epu16(m, t);
+        const __m256i qLow = loadAvx2(squares + c), qHigh = loadAvx2(squares + c + 8);
+        const __m256i first =
+            _mm256_sub_epi32(_mm256_permute2x128_si256(qLow, qHigh, 0x20),
+                             _mm256_unpacklo_epi16(productLow, productHigh));
+        const __m256i second =
+            _mm256_sub_epi32(_mm256_permute2x128_si256(qLow, qHigh, 0x31),
+                             _mm256_unpackhi_epi16(productLow, productHigh));
+        const __m256i spread = _mm256_or_si256(first, second);
+        if (_mm256_testz_si256(spread, spread)) continue;
+        *kept++ = b;
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(mean), m);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(remainder), rest);
+        _mm256_storeu_ps(deviation, _mm256_cvtepi32_ps(first));
+        _mm256_storeu_ps(deviation + 8, _mm256_cvtepi32_ps(second));
+        mean += kSpanLanes;
+        remainder += kSpanLanes;
+        deviation += kSpanLanes;
+    }
+    scratch->kept = static_cast<int>(kept - scratch->blocks.data());
+}
+
 // Per block of 16 windows: m and the remainder in 16-bit lanes, the deviations as floats in the
 // order of shortCrossRow; the blocks whose windows all have one level throughout are left out.
 __attribute__((target("avx2"))) void spanRowWindowsAvx2(const uint32_t* sum,
@@ -720,7 +766,9 @@ __attribute__((target("avx2"))) void spanRowWindowsAvx2(const uint32_t* sum,
     scratch->mean.resize(static_cast<size_t>(blocks) * kSpanLanes);
     scratch->remainder.resize(static_cast<size_t>(blocks) * kSpanLanes);
     scratch->deviation.resize(static_cast<size_t>(blocks) * kSpanLanes);
-    scratch->blocks.clear();
+    scratch->blocks.resize(static_cast<size_t>(blocks));
+    if (!frame && k.shortMagic != 0) return shortWindowsAvx2(sum, squares, count, k, scratch);
+    int kept = 0;
     for (int b = 0; b < blocks; ++b) {
         const int c = b * kSpanLanes;
         const VectorWindow low = vectorWindow(sum + c, squares + c, v);
@@ -734,21 +782,23 @@ __attribute__((target("avx2"))) void spanRowWindowsAvx2(const uint32_t* sum,
             const __m256i spread = _mm256_or_si256(low.deviation, high.deviation);
             if (_mm256_testz_si256(spread, spread)) continue;
         }
-        scratch->blocks.push_back(b);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(scratch->mean.data() + c),
+        const size_t at = static_cast<size_t>(kept) * kSpanLanes;
+        scratch->blocks[kept++] = b;
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(scratch->mean.data() + at),
                             packInOrder(low.mean, high.mean));
         const __m256i restLow =
             _mm256_sub_epi32(low.sum, _mm256_mullo_epi32(low.mean, v.windowArea));
         const __m256i restHigh =
             _mm256_sub_epi32(high.sum, _mm256_mullo_epi32(high.mean, v.windowArea));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(scratch->remainder.data() + c),
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(scratch->remainder.data() + at),
                             packInOrder(restLow, restHigh));
-        float* d = scratch->deviation.data() + c;
+        float* d = scratch->deviation.data() + at;
         _mm256_storeu_ps(
             d, _mm256_cvtepi32_ps(_mm256_permute2x128_si256(low.deviation, high.deviation, 0x20)));
         _mm256_storeu_ps(d + 8, _mm256_cvtepi32_ps(_mm256_permute2x128_si256(
                                     low.deviation, high.deviation, 0x31)));
     }
+    scratch->kept = kept;
 }
 
 __attribute__((target("avx2"))) void spanRowHitsAvx2(const uint32_t* sum, const uint32_t* squares,
@@ -757,7 +807,7 @@ __attribute__((target("avx2"))) void spanRowHitsAvx2(const uint32_t* sum, const 
                                                      SpanRowScratch* scratch,
                                                      const FrameSums* frame) {
     spanRowWindowsAvx2(sum, squares, count, filters[0].constants, scratch, frame);
-    if (scratch->blocks.empty()) return;
+    if (scratch->kept == 0) return;
     for (int f = 0; f < filterCount; ++f) {
         const SpanFilterRow& filter = filters[f];
         if (shortCrossHolds(filter) && filter.levelCount > 1) {
@@ -784,8 +834,8 @@ __attribute__((target("avx2"))) void spanRowHitsAvx2(const uint32_t* sum, const 
         const __m256i templateSum =
             _mm256_set1_epi32(static_cast<int32_t>(filter.constants.templateSum));
         const __m256 factor = _mm256_set1_ps(filter.keepFactor);
-        for (int block : scratch->blocks) {
-            const int c = block * kSpanLanes;
+        for (int k = 0; k < scratch->kept; ++k) {
+            const int c = scratch->blocks[k] * kSpanLanes;
             // The weighted level sums, 32 bits wide.
             __m256i low32 = _mm256_setzero_si256(), high32 = _mm256_setzero_si256();
             const uint16_t* const* terms = filter.terms;
@@ -817,7 +867,27 @@ __attribute__((target("avx2"))) void spanRowHitsAvx2(const uint32_t* sum, const 
 
 WindowConstants windowConstants(uint32_t area, uint32_t windowArea, uint32_t baseMinusMean,
                                 uint32_t templateSum, int32_t st) {
-    return {area, windowArea, baseMinusMean, templateSum, st, (uint64_t{1} << 32) / area + 1};
+    WindowConstants k{area, windowArea, baseMinusMean, templateSum, st,
+                      (uint64_t{1} << 32) / area + 1, 0, 0};
+    // With sums of at most 255 * windowArea: the 16-bit lanes hold every sum, and 2 * sum -
+    // windowArea * mean, which is sum plus the remainder below the area when the window is the
+    // template's whole square, and at most 2 * sum otherwise.
+    const uint64_t largest = uint64_t{255} * windowArea;
+    const uint64_t doubled = area == windowArea ? largest + area : 2 * largest;
+    if (area == 0 || largest >= 65536 || doubled >= 65536) return k;
+    // M = ceil(2^N / area) misses by e = M * area - 2^N; floor(s * M / 2^N) = floor(s / area)
+    // whenever s * e < 2^N, as then the excess s * e / (area * 2^N) stays below 1 / area.
+    for (int shift = 15; shift >= 0; --shift) {
+        const uint64_t power = uint64_t{1} << (16 + shift);
+        const uint64_t magic = (power + area - 1) / area;
+        if (magic >= 65536) continue;
+        if (largest * (magic * area - power) < power) {
+            k.shortMagic = static_cast<uint32_t>(magic);
+            k.shortShift = shift;
+            break;
+        }
+    }
+    return k;
 }
 
 void rowPrefixes(const uint8_t* pixels, int width, uint32_t* prefix, uint32_t* prefixSquares) {

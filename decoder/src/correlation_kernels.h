@@ -35,6 +35,11 @@ struct WindowConstants {
     uint32_t templateSum;    // sum of the centred template over the window
     int32_t st;              // sum of the squared centred template
     uint64_t divisionMagic;  // floor(2^32 / area) + 1: the vector loops divide by multiplying
+    // When every window sum and 2 * sum - windowArea * mean fit in 16 bits: sum / area =
+    // ((sum * shortMagic) >> 16) >> shortShift for every window sum, and the shared pass forms
+    // the means and deviations in 16-bit lanes. 0: not so.
+    uint32_t shortMagic;
+    int shortShift;
 };
 
 WindowConstants windowConstants(uint32_t area, uint32_t windowArea, uint32_t baseMinusMean,
@@ -128,9 +133,13 @@ struct SpanFilterRow {
 
 // Working rows of spanRowHits, kept between calls.
 struct SpanRowScratch {
-    std::vector<uint16_t> mean, remainder;  // per window: m = sum / area, sum - m * windowArea
-    std::vector<float> deviation;           // per block of 16, in the order of the vector loops
-    std::vector<int> blocks;                // the blocks with windows of more than one level
+    // The blocks of 16 windows with windows of more than one level, the first `kept` of blocks;
+    // per window of the k-th of them, at 16 k on: m = sum / area, sum - m * windowArea, and the
+    // deviation (in the order of the vector loops).
+    std::vector<uint16_t> mean, remainder;
+    std::vector<float> deviation;
+    std::vector<int> blocks;
+    int kept = 0;
 };
 
 // The sums of a square inside each window, for the test of templates that are one level on the

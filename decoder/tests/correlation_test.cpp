@@ -319,6 +319,16 @@ TEST_P(CorrelationMatchesReference, TemplatesTogetherAsEachAlone) {
         {"bands", drawnTemplate(12, [](int, int j) { return 30 + 40 * (j / 2); }), 12});
     templates.push_back(
         {"halves", drawnTemplate(20, [](int i, int j) { return i + j < 20 ? 0 : 255; }), 20});
+    // Odd sides: the mean's divisor n * n is larger than the window's w * w pixels.
+    templates.push_back({"odd ring", drawnTemplate(11,
+                                                   [](int i, int j) {
+                                                       const int d = (i - 5) * (i - 5) +
+                                                                     (j - 5) * (j - 5);
+                                                       return d >= 6 && d <= 16 ? 0 : 255;
+                                                   }),
+                         11});
+    templates.push_back(
+        {"odd bars", drawnTemplate(9, [](int, int j) { return j % 4 < 2 ? 20 : 230; }), 9});
 
     std::mt19937 rng(5);
     struct Size {
@@ -414,6 +424,27 @@ TEST(Correlation, BordersAndDegenerateInputs) {
         EXPECT_EQ(out[0], 146);
         EXPECT_EQ(out[17 * 30 + 17], 146);
         EXPECT_EQ(out[18 * 30 + 0], 0);
+    }
+}
+
+TEST(Correlation, SixteenBitMeansAreExactWhereOffered) {
+    // Where the 16-bit division is offered, it gives every window sum's mean, and the sums and
+    // 2 * sum - windowArea * mean stay within 16 bits; the tag rings' sizes have it.
+    for (int n = 2; n <= 40; ++n) {
+        const int w = 2 * (n / 2);
+        const auto area = static_cast<uint32_t>(n * n), windowArea = static_cast<uint32_t>(w * w);
+        const vexel::kernels::WindowConstants k =
+            vexel::kernels::windowConstants(area, windowArea, 0, 0, 1);
+        if (n == 10 || n == 11 || n == 12) {
+            EXPECT_NE(k.shortMagic, 0u) << "n=" << n;
+        }
+        if (k.shortMagic == 0) continue;
+        EXPECT_LT(k.shortMagic, 65536u) << "n=" << n;
+        for (uint32_t s = 0; s <= 255 * windowArea; ++s) {
+            const uint32_t m = ((s * k.shortMagic) >> 16) >> k.shortShift;
+            ASSERT_EQ(m, s / area) << "n=" << n << " sum " << s;
+            ASSERT_LT(2 * s - windowArea * m, 65536u) << "n=" << n << " sum " << s;
+        }
     }
 }
 
