@@ -342,20 +342,31 @@ __attribute__((target("avx2"))) inline __m256i load16Avx2(const uint16_t* p) {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
 }
 
+// Prefix sums of sixteen 16-bit lanes, modulo 2^16, plus the running total carried in every
+// lane: within each 128-bit half first, then the low half's total added to the high half.
+__attribute__((target("avx2"))) inline __m256i scan16(__m256i v, __m256i* carry) {
+    v = _mm256_add_epi16(v, _mm256_slli_si256(v, 2));
+    v = _mm256_add_epi16(v, _mm256_slli_si256(v, 4));
+    v = _mm256_add_epi16(v, _mm256_slli_si256(v, 8));
+    const __m256i lastOfHalf = _mm256_shufflehi_epi16(v, 0xFF);
+    const __m256i halfTotal = _mm256_unpackhi_epi64(lastOfHalf, lastOfHalf);
+    v = _mm256_add_epi16(v, _mm256_permute2x128_si256(halfTotal, halfTotal, 0x08));
+    v = _mm256_add_epi16(v, *carry);
+    const __m256i last = _mm256_shufflehi_epi16(v, 0xFF);
+    *carry = _mm256_permute4x64_epi64(last, 0xFF);
+    return v;
+}
+
 __attribute__((target("avx2"))) int rowPrefixes16Avx2(const uint8_t* pixels, int width,
                                                       uint16_t* prefix, uint32_t* prefixSquares) {
     __m256i sumCarry = _mm256_setzero_si256(), squareCarry = _mm256_setzero_si256();
-    const __m256i low16 = _mm256_set1_epi32(0xFFFF);
     int j = 0;
     for (; j + 16 <= width; j += 16) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + j));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(prefix + j + 1),
+                            scan16(_mm256_cvtepu8_epi16(bytes), &sumCarry));
         const __m256i a = _mm256_cvtepu8_epi32(bytes);
         const __m256i b = _mm256_cvtepu8_epi32(_mm_srli_si128(bytes, 8));
-        const __m256i sa = _mm256_and_si256(scan8(a, &sumCarry), low16);
-        const __m256i sb = _mm256_and_si256(scan8(b, &sumCarry), low16);
-        // The pack works within 128-bit halves; the permutation puts the eight pairs in order.
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(prefix + j + 1),
-                            _mm256_permute4x64_epi64(_mm256_packus_epi32(sa, sb), 0xD8));
         storeAvx2(prefixSquares + j + 1, scan8(_mm256_mullo_epi32(a, a), &squareCarry));
         storeAvx2(prefixSquares + j + 9, scan8(_mm256_mullo_epi32(b, b), &squareCarry));
     }
