@@ -140,6 +140,16 @@ struct GroupSums {
     std::vector<uint32_t> innerSum, innerSquares;
 };
 
+// The working rows of a tile, which a thread keeps from one tile to the next: a fresh set would
+// be allocated and cleared for every tile.
+struct TileRows {
+    std::vector<uint16_t> prefix;
+    std::vector<uint32_t> prefixSquares;
+    std::vector<uint16_t> terms;
+    std::vector<GroupSums> sums;
+    kernels::SpanRowScratch scratch;
+};
+
 void searchTile(const Plan& plan, const std::vector<SpanFilter>& filters, const uint8_t* image,
                 int rows, int cols, Tile tile, std::vector<std::vector<Hit>>* hits) {
     const int count16 = roundUp(tile.count);
@@ -148,21 +158,29 @@ void searchTile(const Plan& plan, const std::vector<SpanFilter>& filters, const 
     const int width = std::min(tile.count + plan.wMax, cols - tile.c0);
     const int ringRows = plan.wMax;
 
+    thread_local TileRows kept;
     // The centre squares' sums are read up to a frame and a block further.
-    std::vector<uint16_t> prefix(static_cast<size_t>(termColumns) + 2 * plan.wMax + 2 * kLanes, 0);
-    std::vector<uint32_t> prefixSquares(prefix.size(), 0);
-    std::vector<uint16_t> terms(plan.patterns.size() * ringRows * static_cast<size_t>(termColumns),
-                                0);
+    std::vector<uint16_t>& prefix = kept.prefix;
+    std::vector<uint32_t>& prefixSquares = kept.prefixSquares;
+    prefix.assign(static_cast<size_t>(termColumns) + 2 * plan.wMax + 2 * kLanes, 0);
+    prefixSquares.assign(prefix.size(), 0);
+    // Each term row is written in full before a window reads it.
+    std::vector<uint16_t>& terms = kept.terms;
+    terms.resize(plan.patterns.size() * ringRows * static_cast<size_t>(termColumns));
     auto termRow = [&](int pattern, int y) {
         return terms.data() +
                (static_cast<size_t>(pattern) * ringRows + (y - tile.r0) % ringRows) * termColumns;
     };
 
-    std::vector<GroupSums> sums(plan.groups.size());
+    std::vector<GroupSums>& sums = kept.sums;
+    sums.resize(plan.groups.size());
     int imageRowEnd = tile.r0;
     for (size_t g = 0; g < plan.groups.size(); ++g) {
         const int w = plan.groups[g].w;
         GroupSums& s = sums[g];
+        s.sumEnd = 0;
+        s.columns = 0;
+        s.innerSide = s.innerRows = 0;
         s.count = std::min(tile.count, cols - w - tile.c0);
         s.rowEnd = std::min(tile.r1, rows - w);
         if (s.count <= 0 || s.rowEnd <= tile.r0) {
@@ -218,7 +236,7 @@ void searchTile(const Plan& plan, const std::vector<SpanFilter>& filters, const 
         }
     }
     std::vector<kernels::SpanFilterRow> filterRows;
-    kernels::SpanRowScratch scratch;
+    kernels::SpanRowScratch& scratch = kept.scratch;
     // Per filter, its levels as the row kernels take them: term rows, weight and pixels.
     std::vector<std::vector<kernels::SpanLevelRow>> levelRows(filters.size());
     for (size_t f = 0; f < filters.size(); ++f) {
