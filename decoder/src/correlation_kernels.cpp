@@ -404,12 +404,10 @@ __attribute__((target("avx2"))) void replaceRowSums16Avx2(
         const __m256i s = _mm256_sub_epi16(load16Avx2(prefix + c + width), load16Avx2(prefix + c));
         const __m256i old = load16Avx2(pixelSums + c);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(pixelSums + c), s);
-        const __m256i lowChange =
-            _mm256_sub_epi32(_mm256_cvtepu16_epi32(_mm256_castsi256_si128(s)),
-                             _mm256_cvtepu16_epi32(_mm256_castsi256_si128(old)));
-        const __m256i highChange =
-            _mm256_sub_epi32(_mm256_cvtepu16_epi32(_mm256_extracti128_si256(s, 1)),
-                             _mm256_cvtepu16_epi32(_mm256_extracti128_si256(old, 1)));
+        // A row of at most 128 pixels sums to at most 32,640: the change fits a signed 16-bit lane.
+        const __m256i change = _mm256_sub_epi16(s, old);
+        const __m256i lowChange = _mm256_cvtepi16_epi32(_mm256_castsi256_si128(change));
+        const __m256i highChange = _mm256_cvtepi16_epi32(_mm256_extracti128_si256(change, 1));
         storeAvx2(sum + c, _mm256_add_epi32(loadAvx2(sumBefore + c), lowChange));
         storeAvx2(sum + c + 8, _mm256_add_epi32(loadAvx2(sumBefore + c + 8), highChange));
         for (int h = 0; h < 16; h += 8) {

@@ -92,8 +92,8 @@ struct Span {
 // a multiple of 16.
 void spanSums16(const uint16_t* prefix, const Span* spans, int spanCount, uint16_t* out, int count);
 
-// replaceRowSums over a 16-bit pixel prefix, the row pixel sums kept in 16 bits; count a
-// multiple of 16. The window sums before the change are read from sumBefore and squaresBefore,
+// replaceRowSums over a 16-bit pixel prefix, the row pixel sums kept in 16 bits; width at most
+// 128, count a multiple of 16. The window sums before the change are read from sumBefore and squaresBefore,
 // which may be sum and squares themselves.
 void replaceRowSums16(const uint16_t* prefix, const uint32_t* prefixSquares, int width,
                       uint16_t* pixelSums, uint32_t* squareSums, const uint32_t* sumBefore,
