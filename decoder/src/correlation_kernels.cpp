@@ -1039,6 +1039,10 @@ void spanSums16(const uint16_t* prefix, const Span* spans, int spanCount, uint16
                 return spanSums16Avx2<1>(prefix, spans, spanCount, out, count);
             case 2:
                 return spanSums16Avx2<2>(prefix, spans, spanCount, out, count);
+            case 3:
+                return spanSums16Avx2<3>(prefix, spans, spanCount, out, count);
+            case 4:
+                return spanSums16Avx2<4>(prefix, spans, spanCount, out, count);
             default:
                 return spanSums16Avx2<0>(prefix, spans, spanCount, out, count);
         }
