@@ -782,14 +782,14 @@ __attribute__((target("avx2"))) void spanRowWindowsAvx2(const uint32_t* sum,
         const int c = b * kSpanLanes;
         const VectorWindow low = vectorWindow(sum + c, squares + c, v);
         const VectorWindow high = vectorWindow(sum + c + 8, squares + c + 8, v);
+        // A block of windows of one level each is left out before its frame test.
+        const __m256i spread = _mm256_or_si256(low.deviation, high.deviation);
+        if (_mm256_testz_si256(spread, spread)) continue;
         if (frame) {
             const __m256i dead =
                 _mm256_and_si256(deadLanes(sum, squares, low.deviation, *frame, c),
                                  deadLanes(sum, squares, high.deviation, *frame, c + 8));
             if (_mm256_testc_si256(dead, _mm256_set1_epi32(-1))) continue;
-        } else {
-            const __m256i spread = _mm256_or_si256(low.deviation, high.deviation);
-            if (_mm256_testz_si256(spread, spread)) continue;
         }
         const size_t at = static_cast<size_t>(kept) * kSpanLanes;
         scratch->blocks[kept++] = b;
