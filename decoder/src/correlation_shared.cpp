@@ -366,27 +366,32 @@ int smallestSide(const std::vector<SpanFilter>& filters) {
     return w;
 }
 
-std::vector<Tile> tilesFor(const std::vector<SpanFilter>& filters, int rows, int cols) {
-    const int w = smallestSide(filters);
-    if (filters.empty() || rows - w <= 0 || cols - w <= 0) return {};
-    return tilesOf(rows - w, cols - w, kTileRows, kSharedTileColumns);
+// The work the parallel loops count for one tile.
+int64_t workPerTile(const std::vector<SpanFilter>& filters) {
+    int64_t work = 0;
+    for (const SpanFilter& f : filters) work += tileWork(f.w);
+    return work;
 }
 
 }  // namespace
 
-size_t sharedPassTiles(const std::vector<SpanFilter>& filters, int rows, int cols) {
-    return tilesFor(filters, rows, cols).size();
+std::vector<Tile> sharedPassTiles(const std::vector<SpanFilter>& filters, int rows, int cols) {
+    const int w = smallestSide(filters);
+    if (filters.empty() || rows - w <= 0 || cols - w <= 0) return {};
+    std::vector<Tile> tiles = tilesOf(rows - w, cols - w, kTileRows, kSharedTileColumns);
+    if (parallelThreads(static_cast<int64_t>(tiles.size()) * workPerTile(filters)) <= 1) {
+        tiles = tilesOf(rows - w, cols - w, rows - w, kSharedTileColumns);
+    }
+    return tiles;
 }
 
 bool sharedPass(const std::vector<SpanFilter>& filters, const uint8_t* image, int rows, int cols,
+                const std::vector<Tile>& tiles,
                 const std::function<void(size_t, size_t, const std::vector<Hit>&)>& take) {
     try {
-        const std::vector<Tile> tiles = tilesFor(filters, rows, cols);
         if (tiles.empty()) return true;
         const Plan plan = makePlan(filters);
-        int64_t work = 0;
-        for (const SpanFilter& f : filters) work += tileWork(f.w);
-        return forEachTile(tiles.size(), work, [&](size_t t) {
+        return forEachTile(tiles.size(), workPerTile(filters), [&](size_t t) {
             std::vector<std::vector<Hit>> hits(filters.size());
             searchTile(plan, filters, image, rows, cols, tiles[t], &hits);
             for (size_t f = 0; f < filters.size(); ++f) take(t, f, hits[f]);
