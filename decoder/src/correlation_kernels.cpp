@@ -810,12 +810,28 @@ __attribute__((target("avx2"))) void spanRowWindowsAvx2(const uint32_t* sum,
     scratch->kept = kept;
 }
 
-__attribute__((target("avx2"))) void spanRowHitsAvx2(const uint32_t* sum, const uint32_t* squares,
-                                                     int count, const SpanFilterRow* filters,
-                                                     int filterCount, int x0, int y,
-                                                     SpanRowScratch* scratch,
-                                                     const FrameSums* frame) {
-    spanRowWindowsAvx2(sum, squares, count, filters[0].constants, scratch, frame);
+__attribute__((target("avx2"))) void blockSpanSums16Avx2(const uint16_t* const* rows,
+                                                         const RowSpan* spans, int spanCount,
+                                                         const int* blocks, int blockCount,
+                                                         uint16_t* out) {
+    for (int k = 0; k < blockCount; ++k) {
+        const int c = blocks[k] * kSpanLanes;
+        __m256i total = _mm256_setzero_si256();
+        for (int i = 0; i < spanCount; ++i) {
+            const uint16_t* row = rows[spans[i].row] + c;
+            total = _mm256_add_epi16(total, _mm256_sub_epi16(load16Avx2(row + spans[i].end),
+                                                             load16Avx2(row + spans[i].begin)));
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + c), total);
+    }
+}
+
+// The filters over the blocks spanRowWindowsAvx2 kept.
+__attribute__((target("avx2"))) void spanRowFiltersAvx2(const uint32_t* sum,
+                                                        const uint32_t* squares, int count,
+                                                        const SpanFilterRow* filters,
+                                                        int filterCount, int x0, int y,
+                                                        SpanRowScratch* scratch) {
     if (scratch->kept == 0) return;
     for (int f = 0; f < filterCount; ++f) {
         const SpanFilterRow& filter = filters[f];
@@ -1110,12 +1126,22 @@ void moveRowSums(const uint16_t* entering, const uint32_t* enteringSquares, cons
     }
 }
 
-void spanRowHits(const uint32_t* sum, const uint32_t* squares, int count,
-                 const SpanFilterRow* filters, int filterCount, int x0, int y,
-                 SpanRowScratch* scratch, const FrameSums* frame) {
+void spanRowWindows(const uint32_t* sum, const uint32_t* squares, int count,
+                    const WindowConstants& constants, SpanRowScratch* scratch,
+                    const FrameSums* frame) {
+    if (vectorLoops()) return spanRowWindowsAvx2(sum, squares, count, constants, scratch, frame);
+    const int blocks = (count + kSpanLanes - 1) / kSpanLanes;
+    scratch->blocks.resize(static_cast<size_t>(blocks));
+    for (int b = 0; b < blocks; ++b) scratch->blocks[b] = b;
+    scratch->kept = blocks;
+}
+
+void spanRowFilters(const uint32_t* sum, const uint32_t* squares, int count,
+                    const SpanFilterRow* filters, int filterCount, int x0, int y,
+                    SpanRowScratch* scratch, const FrameSums* frame) {
     if (filterCount <= 0) return;
     if (vectorLoops()) {
-        return spanRowHitsAvx2(sum, squares, count, filters, filterCount, x0, y, scratch, frame);
+        return spanRowFiltersAvx2(sum, squares, count, filters, filterCount, x0, y, scratch);
     }
     for (int c = 0; c < count; ++c) {
         if (frame) {
@@ -1128,6 +1154,29 @@ void spanRowHits(const uint32_t* sum, const uint32_t* squares, int count,
             if (w.cross > 0 && x * x >= filters[f].keepFactor * static_cast<float>(w.deviation)) {
                 filters[f].hits->push_back({x0 + c, y, w.cross, w.deviation, sum[c]});
             }
+        }
+    }
+}
+
+void spanRowHits(const uint32_t* sum, const uint32_t* squares, int count,
+                 const SpanFilterRow* filters, int filterCount, int x0, int y,
+                 SpanRowScratch* scratch, const FrameSums* frame) {
+    if (filterCount <= 0) return;
+    if (vectorLoops()) spanRowWindowsAvx2(sum, squares, count, filters[0].constants, scratch, frame);
+    spanRowFilters(sum, squares, count, filters, filterCount, x0, y, scratch, frame);
+}
+
+void blockSpanSums16(const uint16_t* const* rows, const RowSpan* spans, int spanCount,
+                     const int* blocks, int blockCount, uint16_t* out) {
+    if (vectorLoops()) return blockSpanSums16Avx2(rows, spans, spanCount, blocks, blockCount, out);
+    for (int k = 0; k < blockCount; ++k) {
+        for (int c = blocks[k] * kSpanLanes; c < (blocks[k] + 1) * kSpanLanes; ++c) {
+            uint16_t total = 0;
+            for (int i = 0; i < spanCount; ++i) {
+                const uint16_t* row = rows[spans[i].row];
+                total = static_cast<uint16_t>(total + row[c + spans[i].end] - row[c + spans[i].begin]);
+            }
+            out[c] = total;
         }
     }
 }

@@ -178,6 +178,29 @@ void spanRowHits(const uint32_t* sum, const uint32_t* squares, int count,
                  const SpanFilterRow* filters, int filterCount, int x0, int y,
                  SpanRowScratch* scratch, const FrameSums* frame = nullptr);
 
+// spanRowHits in two steps, so that sums only some blocks need can be formed in between:
+// spanRowWindows lists in scratch the blocks of 16 windows that the filters will read (the first
+// scratch->kept of scratch->blocks, all of them on the plain loops); spanRowFilters, with the
+// same arguments as spanRowHits, then appends the hits.
+void spanRowWindows(const uint32_t* sum, const uint32_t* squares, int count,
+                    const WindowConstants& constants, SpanRowScratch* scratch,
+                    const FrameSums* frame);
+void spanRowFilters(const uint32_t* sum, const uint32_t* squares, int count,
+                    const SpanFilterRow* filters, int filterCount, int x0, int y,
+                    SpanRowScratch* scratch, const FrameSums* frame);
+
+// A run of pixels in one window row: columns [begin, end) of rows[row].
+struct RowSpan {
+    int row;
+    int begin;
+    int end;
+};
+
+// For each listed block b of 16 windows and each window c of it (16 b <= c < 16 b + 16):
+// out[c] = the sum over the spans of rows[row][c + end] - rows[row][c + begin], modulo 2^16.
+void blockSpanSums16(const uint16_t* const* rows, const RowSpan* spans, int spanCount,
+                     const int* blocks, int blockCount, uint16_t* out);
+
 // Whether the vector loops are in use.
 bool vectorLoopsInUse();
 

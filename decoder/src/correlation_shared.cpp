@@ -67,6 +67,9 @@ struct Plan {
     std::vector<std::vector<Span>> patterns;  // the first run of each begins at column 0
     std::vector<std::vector<Use>> uses;       // per filter
     std::vector<Group> groups;                // filters of one window side and divisor
+    // Per filter of a group with a frame, whose test leaves out most blocks: its level sums are
+    // formed for the blocks kept only, per level from these runs of the window rows.
+    std::vector<std::vector<std::vector<kernels::RowSpan>>> lateLevels;
     int wMin = 0, wMax = 0, maxShift = 0;
 };
 
@@ -74,10 +77,35 @@ Plan makePlan(const std::vector<SpanFilter>& filters) {
     Plan plan;
     plan.wMin = kMaxSide;
     plan.uses.resize(filters.size());
+    plan.lateLevels.resize(filters.size());
     for (size_t f = 0; f < filters.size(); ++f) {
         const SpanFilter& filter = filters[f];
         plan.wMin = std::min(plan.wMin, filter.w);
         plan.wMax = std::max(plan.wMax, filter.w);
+        const auto group = std::find_if(
+            plan.groups.begin(), plan.groups.end(),
+            [&](const Group& g) { return g.w == filter.w && g.area == filter.constants.area; });
+        if (group == plan.groups.end()) {
+            plan.groups.push_back({filter.w, filter.constants.area, {static_cast<int>(f)}});
+        } else {
+            group->filters.push_back(static_cast<int>(f));
+        }
+    }
+    for (Group& group : plan.groups) chooseFrame(group, filters);
+    for (const Group& group : plan.groups) {
+        if (group.frame == 0) continue;
+        for (int f : group.filters) {
+            for (const SpanLevel& level : filters[f].levels) {
+                std::vector<kernels::RowSpan> spans;
+                for (int i = 0; i < filters[f].w; ++i)
+                    for (const Span& s : level.rows[i]) spans.push_back({i, s.begin, s.end});
+                plan.lateLevels[f].push_back(std::move(spans));
+            }
+        }
+    }
+    for (size_t f = 0; f < filters.size(); ++f) {
+        const SpanFilter& filter = filters[f];
+        if (!plan.lateLevels[f].empty()) continue;
         for (const SpanLevel& level : filter.levels) {
             for (int i = 0; i < filter.w; ++i) {
                 const std::vector<Span>& runs = level.rows[i];
@@ -98,16 +126,7 @@ Plan makePlan(const std::vector<SpanFilter>& filters) {
                 plan.maxShift = std::max(plan.maxShift, shift);
             }
         }
-        const auto group = std::find_if(
-            plan.groups.begin(), plan.groups.end(),
-            [&](const Group& g) { return g.w == filter.w && g.area == filter.constants.area; });
-        if (group == plan.groups.end()) {
-            plan.groups.push_back({filter.w, filter.constants.area, {static_cast<int>(f)}});
-        } else {
-            group->filters.push_back(static_cast<int>(f));
-        }
     }
-    for (Group& group : plan.groups) chooseFrame(group, filters);
     for (Group& group : plan.groups) {
         if (group.frame == 0) continue;
         const int side = group.w - 2 * group.frame;
@@ -143,11 +162,12 @@ struct GroupSums {
 // The working rows of a tile, which a thread keeps from one tile to the next: a fresh set would
 // be allocated and cleared for every tile.
 struct TileRows {
-    std::vector<uint16_t> prefix;
+    std::vector<uint16_t> prefix;  // a ring of the last rows' pixel prefix sums
     std::vector<uint32_t> prefixSquares;
     std::vector<uint16_t> terms;
     std::vector<GroupSums> sums;
     kernels::SpanRowScratch scratch;
+    std::vector<uint16_t> lateSums;  // per level of the late filters, its sums over a window row
 };
 
 void searchTile(const Plan& plan, const std::vector<SpanFilter>& filters, const uint8_t* image,
@@ -159,11 +179,19 @@ void searchTile(const Plan& plan, const std::vector<SpanFilter>& filters, const 
     const int ringRows = plan.wMax;
 
     thread_local TileRows kept;
-    // The centre squares' sums are read up to a frame and a block further.
-    std::vector<uint16_t>& prefix = kept.prefix;
+    // The centre squares' sums are read up to a frame and a block further. The late filters read
+    // the prefix sums of their window rows, the last wMax rows.
+    const size_t prefixColumns = static_cast<size_t>(termColumns) + 2 * plan.wMax + 2 * kLanes;
+    std::vector<uint16_t>& prefixRing = kept.prefix;
     std::vector<uint32_t>& prefixSquares = kept.prefixSquares;
-    prefix.assign(static_cast<size_t>(termColumns) + 2 * plan.wMax + 2 * kLanes, 0);
-    prefixSquares.assign(prefix.size(), 0);
+    prefixRing.assign(prefixColumns * ringRows, 0);
+    prefixSquares.assign(prefixColumns, 0);
+    auto prefixRow = [&](int y) {
+        return prefixRing.data() + static_cast<size_t>((y - tile.r0) % ringRows) * prefixColumns;
+    };
+    size_t lateLevelCount = 0;
+    for (const auto& levels : plan.lateLevels) lateLevelCount += levels.size();
+    kept.lateSums.resize(lateLevelCount * termColumns);
     // Each term row is written in full before a window reads it.
     std::vector<uint16_t>& terms = kept.terms;
     terms.resize(plan.patterns.size() * ringRows * static_cast<size_t>(termColumns));
@@ -237,18 +265,27 @@ void searchTile(const Plan& plan, const std::vector<SpanFilter>& filters, const 
     }
     std::vector<kernels::SpanFilterRow> filterRows;
     kernels::SpanRowScratch& scratch = kept.scratch;
-    // Per filter, its levels as the row kernels take them: term rows, weight and pixels.
+    // Per filter, its levels as the row kernels take them: term rows, weight and pixels. A late
+    // filter has one term row per level, its sums over the whole window row.
     std::vector<std::vector<kernels::SpanLevelRow>> levelRows(filters.size());
+    std::vector<std::vector<uint16_t*>> lateRows(filters.size());
+    size_t lateRow = 0;
     for (size_t f = 0; f < filters.size(); ++f) {
+        const bool late = !plan.lateLevels[f].empty();
         for (const SpanLevel& level : filters[f].levels) {
             kernels::SpanLevelRow row{0, level.weight, 0};
             for (const auto& spans : level.rows) {
                 row.terms += spans.empty() ? 0 : 1;
                 for (const Span& s : spans) row.pixels += s.end - s.begin;
             }
+            if (late) {
+                row.terms = 1;
+                lateRows[f].push_back(kept.lateSums.data() + lateRow++ * termColumns);
+            }
             levelRows[f].push_back(row);
         }
     }
+    std::vector<const uint16_t*> windowPrefixRows(static_cast<size_t>(plan.wMax));
     for (int y = tile.r0; y < imageRowEnd; ++y) {
         const uint8_t* px = image + static_cast<size_t>(y) * cols + tile.c0;
         if (y + kPrefetchRows < imageRowEnd) {
@@ -256,9 +293,10 @@ void searchTile(const Plan& plan, const std::vector<SpanFilter>& filters, const 
             for (int j = 0; j < width; j += 64) __builtin_prefetch(ahead + j);
             __builtin_prefetch(ahead + width - 1);
         }
-        kernels::rowPrefixes16(px, width, prefix.data(), prefixSquares.data());
+        const uint16_t* prefix = prefixRow(y);
+        kernels::rowPrefixes16(px, width, prefixRow(y), prefixSquares.data());
         for (size_t p = 0; p < plan.patterns.size(); ++p) {
-            kernels::spanSums16(prefix.data(), plan.patterns[p].data(),
+            kernels::spanSums16(prefix, plan.patterns[p].data(),
                                 static_cast<int>(plan.patterns[p].size()),
                                 termRow(static_cast<int>(p), y), termColumns);
         }
@@ -275,7 +313,7 @@ void searchTile(const Plan& plan, const std::vector<SpanFilter>& filters, const 
             uint32_t* sum = s.sum.data() + sumSlot(y);
             uint32_t* squares = s.squares.data() + sumSlot(y);
             kernels::replaceRowSums16(
-                prefix.data(), prefixSquares.data(), w, s.rowSums.data() + slot,
+                prefix, prefixSquares.data(), w, s.rowSums.data() + slot,
                 s.rowSquares.data() + slot, s.sum.data() + sumSlot(y - 1),
                 s.squares.data() + sumSlot(y - 1), sum, squares, static_cast<int>(columns));
             const int frame = plan.groups[g].frame;
@@ -284,7 +322,7 @@ void searchTile(const Plan& plan, const std::vector<SpanFilter>& filters, const 
                 auto innerSlot = [&](int row) {
                     return static_cast<size_t>((row - tile.r0) % s.innerRows) * columns;
                 };
-                kernels::rowSums16(prefix.data() + frame, prefixSquares.data() + frame, s.innerSide,
+                kernels::rowSums16(prefix + frame, prefixSquares.data() + frame, s.innerSide,
                                    s.innerRowSums.data() + innerSlot(y),
                                    s.innerRowSquares.data() + innerSlot(y),
                                    static_cast<int>(columns));
@@ -302,13 +340,19 @@ void searchTile(const Plan& plan, const std::vector<SpanFilter>& filters, const 
             const int r = y - w + 1;
             if (r < tile.r0 || r >= s.rowEnd) continue;
             filterRows.clear();
+            bool late = false;
             for (int f : plan.groups[g].filters) {
                 const SpanFilter& filter = filters[f];
                 const std::vector<Use>& uses = plan.uses[f];
+                late = late || !lateRows[f].empty();
                 const uint16_t* const* pointers =
-                    termPointers[f].data() +
-                    static_cast<size_t>((r - tile.r0) % ringRows) * uses.size();
-                filterRows.push_back({pointers, static_cast<int>(uses.size()), levelRows[f].data(),
+                    !lateRows[f].empty()
+                        ? lateRows[f].data()
+                        : termPointers[f].data() +
+                              static_cast<size_t>((r - tile.r0) % ringRows) * uses.size();
+                const int termCount = !lateRows[f].empty() ? static_cast<int>(lateRows[f].size())
+                                                           : static_cast<int>(uses.size());
+                filterRows.push_back({pointers, termCount, levelRows[f].data(),
                                       static_cast<int>(levelRows[f].size()), filter.constants,
                                       filter.keepFactor, &(*hits)[f]});
             }
@@ -329,9 +373,28 @@ void searchTile(const Plan& plan, const std::vector<SpanFilter>& filters, const 
                     frameSums = {c.sum.data() + at, c.squares.data() + at, pixels, limit};
                 }
             }
-            kernels::spanRowHits(sum, squares, s.count, filterRows.data(),
-                                 static_cast<int>(filterRows.size()), tile.c0, r, &scratch,
-                                 frame > 0 ? &frameSums : nullptr);
+            const kernels::FrameSums* frameTest = frame > 0 ? &frameSums : nullptr;
+            if (!late) {
+                kernels::spanRowHits(sum, squares, s.count, filterRows.data(),
+                                     static_cast<int>(filterRows.size()), tile.c0, r, &scratch,
+                                     frameTest);
+                continue;
+            }
+            kernels::spanRowWindows(sum, squares, s.count, filterRows[0].constants, &scratch,
+                                    frameTest);
+            if (scratch.kept == 0) continue;
+            for (int i = 0; i < w; ++i) windowPrefixRows[i] = prefixRow(r + i);
+            for (int f : plan.groups[g].filters) {
+                for (size_t l = 0; l < lateRows[f].size(); ++l) {
+                    const std::vector<kernels::RowSpan>& spans = plan.lateLevels[f][l];
+                    kernels::blockSpanSums16(windowPrefixRows.data(), spans.data(),
+                                             static_cast<int>(spans.size()), scratch.blocks.data(),
+                                             scratch.kept, lateRows[f][l]);
+                }
+            }
+            kernels::spanRowFilters(sum, squares, s.count, filterRows.data(),
+                                    static_cast<int>(filterRows.size()), tile.c0, r, &scratch,
+                                    frameTest);
         }
     }
 }

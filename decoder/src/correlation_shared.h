@@ -5,7 +5,9 @@
 // The templates share the prefix sums of each image row, the sums under run patterns that more
 // than one of their rows have (also shifted along the row), and the pixel and square sums of
 // each window size. R is summed in 16-bit lanes: exact, as each level admitted here covers at
-// most 257 pixels. The windows kept, and their sums, are those the one-template pass keeps.
+// most 257 pixels. The templates whose frame test leaves out most windows form R only for the
+// blocks of windows it keeps, from the prefix sums of their window rows. The windows kept, and
+// their sums, are those the one-template pass keeps.
 #pragma once
 
 #include <cstddef>
