@@ -421,6 +421,28 @@ __attribute__((target("avx2"))) void replaceRowSums16Avx2(
     }
 }
 
+__attribute__((target("avx2"))) void replaceNarrowRowSums16Avx2(
+    const uint16_t* prefix, const uint32_t* prefixSquares, int width, uint16_t* pixelSums,
+    uint32_t* squareSums, const uint16_t* sumBefore, const uint32_t* squaresBefore, uint16_t* sum,
+    uint32_t* squares, int count) {
+    for (int c = 0; c < count; c += 16) {
+        const __m256i s = _mm256_sub_epi16(load16Avx2(prefix + c + width), load16Avx2(prefix + c));
+        const __m256i old = load16Avx2(pixelSums + c);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(pixelSums + c), s);
+        _mm256_storeu_si256(
+            reinterpret_cast<__m256i*>(sum + c),
+            _mm256_add_epi16(load16Avx2(sumBefore + c), _mm256_sub_epi16(s, old)));
+        for (int h = 0; h < 16; h += 8) {
+            const __m256i q = _mm256_sub_epi32(loadAvx2(prefixSquares + c + h + width),
+                                               loadAvx2(prefixSquares + c + h));
+            const __m256i oldQ = loadAvx2(squareSums + c + h);
+            storeAvx2(squareSums + c + h, q);
+            storeAvx2(squares + c + h,
+                      _mm256_add_epi32(loadAvx2(squaresBefore + c + h), _mm256_sub_epi32(q, oldQ)));
+        }
+    }
+}
+
 __attribute__((target("avx2"))) void rowSums16Avx2(const uint16_t* prefix,
                                                    const uint32_t* prefixSquares, int width,
                                                    uint16_t* rowSums, uint32_t* rowSquares,
@@ -462,11 +484,18 @@ __attribute__((target("avx2"))) void moveRowSumsAvx2(const uint16_t* entering,
     }
 }
 
-// The windows among eight that the frame test leaves out or that are of one level, as a mask.
+// The windows among eight that the frame test leaves out or that are of one level, as a mask;
+// NarrowCentre: the centre squares' sums are narrow.
+template <bool NarrowCentre>
 __attribute__((target("avx2"))) inline __m256i deadLanes(const uint32_t* sum,
                                                          const uint32_t* squares, __m256i deviation,
                                                          const FrameSums& frame, int c) {
-    const __m256i frameSum = _mm256_sub_epi32(loadAvx2(sum + c), loadAvx2(frame.sum + c));
+    const __m256i centre =
+        NarrowCentre
+            ? _mm256_cvtepu16_epi32(
+                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(frame.sum.narrow + c)))
+            : loadAvx2(frame.sum.wide + c);
+    const __m256i frameSum = _mm256_sub_epi32(loadAvx2(sum + c), centre);
     const __m256i frameSquares =
         _mm256_sub_epi32(loadAvx2(squares + c), loadAvx2(frame.squares + c));
     const __m256i spread = _mm256_sub_epi32(
@@ -523,10 +552,10 @@ struct WindowSums {
     int32_t deviation;
 };
 
-WindowSums plainWindow(const uint32_t* sum, const uint32_t* squares, const SpanFilterRow& filter,
+WindowSums plainWindow(WindowSumRow sum, const uint32_t* squares, const SpanFilterRow& filter,
                        int c) {
     const WindowConstants& k = filter.constants;
-    const uint32_t s = sum[c];
+    const uint32_t s = sum.at(c);
     const uint32_t m = s / k.area;
     uint32_t weighted = 0;
     const uint16_t* const* terms = filter.terms;
@@ -544,7 +573,7 @@ void pushPlainHits(int mask, int column, const uint32_t* sum, const uint32_t* sq
                    const SpanFilterRow& filter, int x0, int y) {
     for (; mask != 0; mask &= mask - 1) {
         const int c = column + __builtin_ctz(mask);
-        const WindowSums w = plainWindow(sum, squares, filter, c);
+        const WindowSums w = plainWindow({sum, nullptr}, squares, filter, c);
         filter.hits->push_back({x0 + c, y, w.cross, w.deviation, sum[c]});
     }
 }
@@ -552,18 +581,22 @@ void pushPlainHits(int mask, int column, const uint32_t* sum, const uint32_t* sq
 // Whether the 16-bit form of the cross term holds: cross = sum over the levels of weight * (R -
 // m * pixels), plus (base - mean_t) * (sum - m * windowArea), with each factor of the products in
 // a 16-bit lane.
-bool shortCrossHolds(const SpanFilterRow& f) {
-    const auto baseMinusMean = static_cast<int32_t>(f.constants.baseMinusMean);
+bool shortCrossHolds(const WindowConstants& k, const SpanLevelRow* levels, int levelCount) {
+    const auto baseMinusMean = static_cast<int32_t>(k.baseMinusMean);
     // The remainder sum - m * windowArea is below m * (area - windowArea) + area.
-    const uint32_t remainder = 255 * (f.constants.area - f.constants.windowArea) + f.constants.area;
+    const uint32_t remainder = 255 * (k.area - k.windowArea) + k.area;
     // Deviations of windows up to 1,024 pixels stay below 2^24 (whole in single precision).
     bool holds = baseMinusMean >= -32768 && baseMinusMean <= 32767 && remainder <= 32767 &&
-                 f.constants.windowArea <= 1024;
-    for (int l = 0; l < f.levelCount; ++l) {
-        holds = holds && f.levels[l].pixels * 255 <= 32767 && f.levels[l].weight >= -32768 &&
-                f.levels[l].weight <= 32767;
+                 k.windowArea <= 1024;
+    for (int l = 0; l < levelCount; ++l) {
+        holds = holds && levels[l].pixels * 255 <= 32767 && levels[l].weight >= -32768 &&
+                levels[l].weight <= 32767;
     }
     return holds;
+}
+
+bool shortCrossHolds(const SpanFilterRow& f) {
+    return shortCrossHolds(f.constants, f.levels, f.levelCount);
 }
 
 // The two weights of a 16-bit multiply-add pair in one 32-bit lane.
@@ -590,7 +623,7 @@ __attribute__((target("avx2"))) inline int keptBeside(__m256i cross, const float
 // The kept windows of a block, from its cross terms in the order of shortCrossRow.
 __attribute__((target("avx2"))) inline void pushLaneHits(int kept, int c, int count, __m256i first,
                                                          __m256i second, const float* deviation,
-                                                         const uint32_t* sum, int x0, int y,
+                                                         WindowSumRow sum, int x0, int y,
                                                          std::vector<Hit>* hits) {
     alignas(32) int32_t crossLanes[16];
     _mm256_store_si256(reinterpret_cast<__m256i*>(crossLanes), first);
@@ -602,7 +635,7 @@ __attribute__((target("avx2"))) inline void pushLaneHits(int kept, int c, int co
         if (column >= count) continue;
         // The deviations are whole numbers below 2^24, exact in single precision.
         hits->push_back(
-            {x0 + column, y, crossLanes[lane], static_cast<int32_t>(deviation[lane]), sum[column]});
+            {x0 + column, y, crossLanes[lane], static_cast<int32_t>(deviation[lane]), sum.at(column)});
     }
 }
 
@@ -611,7 +644,7 @@ __attribute__((target("avx2"))) inline void pushLaneHits(int kept, int c, int co
 // block come in the column order 0-3, 8-11 and then 4-7, 12-15, the order the deviations were
 // stored in.
 template <int R>
-__attribute__((target("avx2"))) void shortCrossRow(const SpanFilterRow& filter, const uint32_t* sum,
+__attribute__((target("avx2"))) void shortCrossRow(const SpanFilterRow& filter, WindowSumRow sum,
                                                    int count, const SpanRowScratch& scratch, int x0,
                                                    int y) {
     const int n = R > 0 ? R : filter.termCount;
@@ -654,7 +687,7 @@ __attribute__((target("avx2"))) void shortCrossRow(const SpanFilterRow& filter, 
 // remainder last, multiplied and added in pairs.
 template <int L>
 __attribute__((target("avx2"))) void shortCrossLevels(const SpanFilterRow& filter,
-                                                      const uint32_t* sum, int count,
+                                                      WindowSumRow sum, int count,
                                                       const SpanRowScratch& scratch, int x0,
                                                       int y) {
     constexpr int kPairs = (L + 2) / 2;
@@ -710,7 +743,7 @@ __attribute__((target("avx2"))) void shortCrossLevels(const SpanFilterRow& filte
 
 // shortCrossLevels for the filter's own level count, L or more.
 template <int L>
-__attribute__((target("avx2"))) void levelDispatch(const SpanFilterRow& filter, const uint32_t* sum,
+__attribute__((target("avx2"))) void levelDispatch(const SpanFilterRow& filter, WindowSumRow sum,
                                                    int count, const SpanRowScratch& scratch, int x0,
                                                    int y) {
     if constexpr (L <= kMaxSpanLevels) {
@@ -723,7 +756,8 @@ __attribute__((target("avx2"))) void levelDispatch(const SpanFilterRow& filter, 
 // remainder and t = 2 * sum - windowArea * m in 16-bit lanes, and the deviation as q - m * t,
 // which is q - 2 * m * sum + windowArea * m^2 to the bit. The 32-bit products of the 16-bit
 // lanes come in the order of shortCrossRow.
-__attribute__((target("avx2"))) void shortWindowsAvx2(const uint32_t* sum, const uint32_t* squares,
+template <bool Narrow>
+__attribute__((target("avx2"))) void shortWindowsAvx2(WindowSumRow sum, const uint32_t* squares,
                                                       int count, const WindowConstants& k,
                                                       SpanRowScratch* scratch) {
     const int blocks = (count + kSpanLanes - 1) / kSpanLanes;
@@ -736,7 +770,8 @@ __attribute__((target("avx2"))) void shortWindowsAvx2(const uint32_t* sum, const
     float* deviation = scratch->deviation.data();
     for (int b = 0; b < blocks; ++b) {
         const int c = b * kSpanLanes;
-        const __m256i s = packInOrder(loadAvx2(sum + c), loadAvx2(sum + c + 8));
+        const __m256i s = Narrow ? load16Avx2(sum.narrow + c)
+                                 : packInOrder(loadAvx2(sum.wide + c), loadAvx2(sum.wide + c + 8));
         const __m256i m = _mm256_srl_epi16(_mm256_mulhi_epu16(s, magic), shift);
         const __m256i rest = _mm256_sub_epi16(s, _mm256_mullo_epi16(m, windowArea));
         const __m256i t = _mm256_add_epi16(s, rest);
@@ -765,18 +800,15 @@ __attribute__((target("avx2"))) void shortWindowsAvx2(const uint32_t* sum, const
 
 // Per block of 16 windows: m and the remainder in 16-bit lanes, the deviations as floats in the
 // order of shortCrossRow; the blocks whose windows all have one level throughout are left out.
-__attribute__((target("avx2"))) void spanRowWindowsAvx2(const uint32_t* sum,
-                                                        const uint32_t* squares, int count,
-                                                        const WindowConstants& k,
-                                                        SpanRowScratch* scratch,
-                                                        const FrameSums* frame) {
+// The windows of 32-bit sums, with the frame test when there is one (Frame 0 none, 1 with wide
+// centre sums, 2 with narrow ones).
+template <int Frame>
+__attribute__((target("avx2"))) void wideWindowsAvx2(const uint32_t* sum, const uint32_t* squares,
+                                                     int count, const WindowConstants& k,
+                                                     SpanRowScratch* scratch,
+                                                     const FrameSums* frame) {
     const VectorConstants v = vectorConstants(k);
     const int blocks = (count + kSpanLanes - 1) / kSpanLanes;
-    scratch->mean.resize(static_cast<size_t>(blocks) * kSpanLanes);
-    scratch->remainder.resize(static_cast<size_t>(blocks) * kSpanLanes);
-    scratch->deviation.resize(static_cast<size_t>(blocks) * kSpanLanes);
-    scratch->blocks.resize(static_cast<size_t>(blocks));
-    if (!frame && k.shortMagic != 0) return shortWindowsAvx2(sum, squares, count, k, scratch);
     int kept = 0;
     for (int b = 0; b < blocks; ++b) {
         const int c = b * kSpanLanes;
@@ -785,10 +817,10 @@ __attribute__((target("avx2"))) void spanRowWindowsAvx2(const uint32_t* sum,
         // A block of windows of one level each is left out before its frame test.
         const __m256i spread = _mm256_or_si256(low.deviation, high.deviation);
         if (_mm256_testz_si256(spread, spread)) continue;
-        if (frame) {
-            const __m256i dead =
-                _mm256_and_si256(deadLanes(sum, squares, low.deviation, *frame, c),
-                                 deadLanes(sum, squares, high.deviation, *frame, c + 8));
+        if constexpr (Frame > 0) {
+            const __m256i dead = _mm256_and_si256(
+                deadLanes<Frame == 2>(sum, squares, low.deviation, *frame, c),
+                deadLanes<Frame == 2>(sum, squares, high.deviation, *frame, c + 8));
             if (_mm256_testc_si256(dead, _mm256_set1_epi32(-1))) continue;
         }
         const size_t at = static_cast<size_t>(kept) * kSpanLanes;
@@ -810,6 +842,23 @@ __attribute__((target("avx2"))) void spanRowWindowsAvx2(const uint32_t* sum,
     scratch->kept = kept;
 }
 
+__attribute__((target("avx2"))) void spanRowWindowsAvx2(WindowSumRow sum,
+                                                        const uint32_t* squares, int count,
+                                                        const WindowConstants& k,
+                                                        SpanRowScratch* scratch,
+                                                        const FrameSums* frame) {
+    const int blocks = (count + kSpanLanes - 1) / kSpanLanes;
+    scratch->mean.resize(static_cast<size_t>(blocks) * kSpanLanes);
+    scratch->remainder.resize(static_cast<size_t>(blocks) * kSpanLanes);
+    scratch->deviation.resize(static_cast<size_t>(blocks) * kSpanLanes);
+    scratch->blocks.resize(static_cast<size_t>(blocks));
+    if (sum.narrow) return shortWindowsAvx2<true>(sum, squares, count, k, scratch);
+    if (!frame && k.shortMagic != 0) return shortWindowsAvx2<false>(sum, squares, count, k, scratch);
+    if (!frame) return wideWindowsAvx2<0>(sum.wide, squares, count, k, scratch, frame);
+    if (frame->sum.narrow) return wideWindowsAvx2<2>(sum.wide, squares, count, k, scratch, frame);
+    wideWindowsAvx2<1>(sum.wide, squares, count, k, scratch, frame);
+}
+
 __attribute__((target("avx2"))) void blockSpanSums16Avx2(const uint16_t* const* rows,
                                                          const RowSpan* spans, int spanCount,
                                                          const int* blocks, int blockCount,
@@ -827,7 +876,7 @@ __attribute__((target("avx2"))) void blockSpanSums16Avx2(const uint16_t* const* 
 }
 
 // The filters over the blocks spanRowWindowsAvx2 kept.
-__attribute__((target("avx2"))) void spanRowFiltersAvx2(const uint32_t* sum,
+__attribute__((target("avx2"))) void spanRowFiltersAvx2(WindowSumRow sum,
                                                         const uint32_t* squares, int count,
                                                         const SpanFilterRow* filters,
                                                         int filterCount, int x0, int y,
@@ -877,14 +926,14 @@ __attribute__((target("avx2"))) void spanRowFiltersAvx2(const uint32_t* sum,
                     high32, _mm256_mullo_epi32(
                                 weight, _mm256_cvtepu16_epi32(_mm256_extracti128_si256(r, 1))));
             }
-            const VectorWindow low = vectorWindow(sum + c, squares + c, v);
-            const VectorWindow high = vectorWindow(sum + c + 8, squares + c + 8, v);
+            const VectorWindow low = vectorWindow(sum.wide + c, squares + c, v);
+            const VectorWindow high = vectorWindow(sum.wide + c + 8, squares + c + 8, v);
             const __m256i lowCross = windowCrossTerm(low32, low, baseMinusMean, templateSum);
             const __m256i highCross = windowCrossTerm(high32, high, baseMinusMean, templateSum);
             int mask = keptLanes(lowCross, low.deviation, factor) |
                        keptLanes(highCross, high.deviation, factor) << 8;
             if (count - c < kSpanLanes) mask &= (1 << (count - c)) - 1;
-            pushPlainHits(mask, c, sum, squares, filter, x0, y);
+            pushPlainHits(mask, c, sum.wide, squares, filter, x0, y);
         }
     }
 }
@@ -1090,15 +1139,36 @@ void replaceRowSums16(const uint16_t* prefix, const uint32_t* prefixSquares, int
     }
 }
 
+void replaceRowSums16(const uint16_t* prefix, const uint32_t* prefixSquares, int width,
+                      uint16_t* pixelSums, uint32_t* squareSums, const uint16_t* sumBefore,
+                      const uint32_t* squaresBefore, uint16_t* sum, uint32_t* squares, int count) {
+    if (vectorLoops()) {
+        return replaceNarrowRowSums16Avx2(prefix, prefixSquares, width, pixelSums, squareSums,
+                                          sumBefore, squaresBefore, sum, squares, count);
+    }
+    for (int c = 0; c < count; ++c) {
+        const auto s = static_cast<uint16_t>(prefix[c + width] - prefix[c]);
+        const uint32_t q = prefixSquares[c + width] - prefixSquares[c];
+        sum[c] = static_cast<uint16_t>(sumBefore[c] + s - pixelSums[c]);
+        squares[c] = squaresBefore[c] + q - squareSums[c];
+        pixelSums[c] = s;
+        squareSums[c] = q;
+    }
+}
+
+bool narrowSumsHold(const WindowConstants& constants, const SpanLevelRow* levels, int levelCount) {
+    return constants.shortMagic != 0 && shortCrossHolds(constants, levels, levelCount);
+}
+
 bool frameTestHolds(uint32_t pixels) {
     // The spread pixels * sum p^2 - (sum p)^2 is at most pixels^2 * 127.5^2.
     return pixels > 0 && uint64_t{pixels} * pixels * 16257 < (uint64_t{1} << 31);
 }
 
 // Whether the frame test leaves out window c.
-static bool frameLeavesOut(const uint32_t* sum, const uint32_t* squares, int32_t deviation,
+static bool frameLeavesOut(WindowSumRow sum, const uint32_t* squares, int32_t deviation,
                            const FrameSums& frame, int c) {
-    const uint32_t frameSum = sum[c] - frame.sum[c];
+    const uint32_t frameSum = sum.at(c) - frame.sum.at(c);
     const uint32_t frameSquares = squares[c] - frame.squares[c];
     const auto spread = static_cast<int32_t>(frame.pixels * frameSquares - frameSum * frameSum);
     return static_cast<float>(spread) > frame.limit * static_cast<float>(deviation);
@@ -1126,7 +1196,7 @@ void moveRowSums(const uint16_t* entering, const uint32_t* enteringSquares, cons
     }
 }
 
-void spanRowWindows(const uint32_t* sum, const uint32_t* squares, int count,
+void spanRowWindows(WindowSumRow sum, const uint32_t* squares, int count,
                     const WindowConstants& constants, SpanRowScratch* scratch,
                     const FrameSums* frame) {
     if (vectorLoops()) return spanRowWindowsAvx2(sum, squares, count, constants, scratch, frame);
@@ -1136,7 +1206,7 @@ void spanRowWindows(const uint32_t* sum, const uint32_t* squares, int count,
     scratch->kept = blocks;
 }
 
-void spanRowFilters(const uint32_t* sum, const uint32_t* squares, int count,
+void spanRowFilters(WindowSumRow sum, const uint32_t* squares, int count,
                     const SpanFilterRow* filters, int filterCount, int x0, int y,
                     SpanRowScratch* scratch, const FrameSums* frame) {
     if (filterCount <= 0) return;
@@ -1152,13 +1222,13 @@ void spanRowFilters(const uint32_t* sum, const uint32_t* squares, int count,
             const WindowSums w = plainWindow(sum, squares, filters[f], c);
             const float x = static_cast<float>(w.cross);
             if (w.cross > 0 && x * x >= filters[f].keepFactor * static_cast<float>(w.deviation)) {
-                filters[f].hits->push_back({x0 + c, y, w.cross, w.deviation, sum[c]});
+                filters[f].hits->push_back({x0 + c, y, w.cross, w.deviation, sum.at(c)});
             }
         }
     }
 }
 
-void spanRowHits(const uint32_t* sum, const uint32_t* squares, int count,
+void spanRowHits(WindowSumRow sum, const uint32_t* squares, int count,
                  const SpanFilterRow* filters, int filterCount, int x0, int y,
                  SpanRowScratch* scratch, const FrameSums* frame) {
     if (filterCount <= 0) return;

@@ -99,6 +99,12 @@ void replaceRowSums16(const uint16_t* prefix, const uint32_t* prefixSquares, int
                       uint16_t* pixelSums, uint32_t* squareSums, const uint32_t* sumBefore,
                       const uint32_t* squaresBefore, uint32_t* sum, uint32_t* squares, int count);
 
+// The same with the window sums in 16 bits, modulo 2^16: exact where every window sum is below
+// 2^16.
+void replaceRowSums16(const uint16_t* prefix, const uint32_t* prefixSquares, int width,
+                      uint16_t* pixelSums, uint32_t* squareSums, const uint16_t* sumBefore,
+                      const uint32_t* squaresBefore, uint16_t* sum, uint32_t* squares, int count);
+
 struct Hit {
     int x;  // window column
     int y;  // window row
@@ -142,13 +148,25 @@ struct SpanRowScratch {
     int kept = 0;
 };
 
+// The pixel sums of a row of windows, per window column: 32 bits wide, or (narrow) 16 bits where
+// every window sum fits them.
+struct WindowSumRow {
+    const uint32_t* wide = nullptr;
+    const uint16_t* narrow = nullptr;
+    uint32_t at(int c) const { return narrow ? narrow[c] : wide[c]; }
+};
+
+// Whether a row of windows of a template may come with narrow sums: its windows' mean and cross
+// term are then formed in 16-bit lanes throughout.
+bool narrowSumsHold(const WindowConstants& constants, const SpanLevelRow* levels, int levelCount);
+
 // The sums of a square inside each window, for the test of templates that are one level on the
 // frame around it: sum and squares per window column (readable as the window sums), pixels the
 // frame's pixel count, limit the share of the window deviation the frame may hold times pixels.
 // A window whose frame holds more, pixels * (frame squares) - (frame sum)^2 > limit * deviation
 // in single precision, cannot reach the templates' level and is left out.
 struct FrameSums {
-    const uint32_t* sum;
+    WindowSumRow sum;
     const uint32_t* squares;
     uint32_t pixels;
     float limit;
@@ -171,10 +189,11 @@ void moveRowSums(const uint16_t* entering, const uint32_t* enteringSquares, cons
 // For the windows c < count of one window row (x0 + c, y) with pixel sums sum and square sums
 // squares (readable up to count rounded up to 16): appends to each filter's hits the windows
 // that rowCandidates keeps, in order. The filters share area, windowArea and divisionMagic, and
-// their sums under each level stay below 2^16.
+// their sums under each level stay below 2^16; with narrow sums, every filter is one that
+// narrowSumsHold takes, and the row has no frame test of its own.
 // With a frame, the windows its test leaves out may be left out (all of them on the plain
 // loops, blocks of 16 where each is left out on the vector loops).
-void spanRowHits(const uint32_t* sum, const uint32_t* squares, int count,
+void spanRowHits(WindowSumRow sum, const uint32_t* squares, int count,
                  const SpanFilterRow* filters, int filterCount, int x0, int y,
                  SpanRowScratch* scratch, const FrameSums* frame = nullptr);
 
@@ -182,10 +201,10 @@ void spanRowHits(const uint32_t* sum, const uint32_t* squares, int count,
 // spanRowWindows lists in scratch the blocks of 16 windows that the filters will read (the first
 // scratch->kept of scratch->blocks, all of them on the plain loops); spanRowFilters, with the
 // same arguments as spanRowHits, then appends the hits.
-void spanRowWindows(const uint32_t* sum, const uint32_t* squares, int count,
+void spanRowWindows(WindowSumRow sum, const uint32_t* squares, int count,
                     const WindowConstants& constants, SpanRowScratch* scratch,
                     const FrameSums* frame);
-void spanRowFilters(const uint32_t* sum, const uint32_t* squares, int count,
+void spanRowFilters(WindowSumRow sum, const uint32_t* squares, int count,
                     const SpanFilterRow* filters, int filterCount, int x0, int y,
                     SpanRowScratch* scratch, const FrameSums* frame);
 

@@ -43,6 +43,7 @@ struct Group {
     // window sums serve the frame test, frame rows after they were formed.
     int centreGroup = -1;
     int sumRows = 1;  // the rows of window sums the group keeps, for the groups it serves
+    bool narrow = false;  // its window sums in 16 bits (kernels::narrowSumsHold)
 };
 
 // The frame test pays for its sums only when the frame is most of the window.
@@ -128,6 +129,21 @@ Plan makePlan(const std::vector<SpanFilter>& filters) {
         }
     }
     for (Group& group : plan.groups) {
+        group.narrow = group.frame == 0;
+        for (int f : group.filters) {
+            std::vector<kernels::SpanLevelRow> levels;
+            for (const SpanLevel& level : filters[f].levels) {
+                kernels::SpanLevelRow row{0, level.weight, 0};
+                for (const auto& spans : level.rows)
+                    for (const Span& span : spans) row.pixels += span.end - span.begin;
+                levels.push_back(row);
+            }
+            group.narrow = group.narrow &&
+                           kernels::narrowSumsHold(filters[f].constants, levels.data(),
+                                                   static_cast<int>(levels.size()));
+        }
+    }
+    for (Group& group : plan.groups) {
         if (group.frame == 0) continue;
         const int side = group.w - 2 * group.frame;
         for (size_t h = 0; h < plan.groups.size(); ++h) {
@@ -151,6 +167,7 @@ struct GroupSums {
     std::vector<uint16_t> rowSums;
     std::vector<uint32_t> rowSquares;
     std::vector<uint32_t> sum, squares;  // a ring of sumRows rows of window sums
+    std::vector<uint16_t> narrowSum;     // in place of sum for a narrow group
     // With a frame: the row sums of the centre square's columns, a ring of its side and frame
     // rows and one more, and its window sums, which run frame rows behind the window's.
     int innerSide = 0, innerRows = 0;
@@ -236,7 +253,11 @@ void searchTile(const Plan& plan, const std::vector<SpanFilter>& filters, const 
         const size_t columns = s.columns;
         s.rowSums.assign(columns * w, 0);
         s.rowSquares.assign(columns * w, 0);
-        s.sum.assign(columns * plan.groups[g].sumRows, 0);
+        if (plan.groups[g].narrow) {
+            s.narrowSum.assign(columns * plan.groups[g].sumRows, 0);
+        } else {
+            s.sum.assign(columns * plan.groups[g].sumRows, 0);
+        }
         s.squares.assign(columns * plan.groups[g].sumRows, 0);
         if (plan.groups[g].frame > 0 && plan.groups[g].centreGroup < 0) {
             s.innerSide = w - 2 * plan.groups[g].frame;
@@ -310,12 +331,25 @@ void searchTile(const Plan& plan, const std::vector<SpanFilter>& filters, const 
             auto sumSlot = [&](int row) {
                 return static_cast<size_t>((row - tile.r0 + sumRows) % sumRows) * columns;
             };
-            uint32_t* sum = s.sum.data() + sumSlot(y);
+            const bool narrow = plan.groups[g].narrow;
+            kernels::WindowSumRow sum;
             uint32_t* squares = s.squares.data() + sumSlot(y);
-            kernels::replaceRowSums16(
-                prefix, prefixSquares.data(), w, s.rowSums.data() + slot,
-                s.rowSquares.data() + slot, s.sum.data() + sumSlot(y - 1),
-                s.squares.data() + sumSlot(y - 1), sum, squares, static_cast<int>(columns));
+            if (narrow) {
+                uint16_t* now = s.narrowSum.data() + sumSlot(y);
+                kernels::replaceRowSums16(prefix, prefixSquares.data(), w, s.rowSums.data() + slot,
+                                          s.rowSquares.data() + slot,
+                                          s.narrowSum.data() + sumSlot(y - 1),
+                                          s.squares.data() + sumSlot(y - 1), now, squares,
+                                          static_cast<int>(columns));
+                sum.narrow = now;
+            } else {
+                uint32_t* now = s.sum.data() + sumSlot(y);
+                kernels::replaceRowSums16(prefix, prefixSquares.data(), w, s.rowSums.data() + slot,
+                                          s.rowSquares.data() + slot, s.sum.data() + sumSlot(y - 1),
+                                          s.squares.data() + sumSlot(y - 1), now, squares,
+                                          static_cast<int>(columns));
+                sum.wide = now;
+            }
             const int frame = plan.groups[g].frame;
             const int centre = plan.groups[g].centreGroup;
             if (frame > 0 && centre < 0) {
@@ -362,7 +396,7 @@ void searchTile(const Plan& plan, const std::vector<SpanFilter>& filters, const 
                 const auto pixels = static_cast<uint32_t>(w * w - side * side);
                 const float limit = plan.groups[g].frameShare * static_cast<float>(pixels);
                 if (centre < 0) {
-                    frameSums = {s.innerSum.data(), s.innerSquares.data(), pixels, limit};
+                    frameSums = {{s.innerSum.data(), nullptr}, s.innerSquares.data(), pixels, limit};
                 } else {
                     // The centre squares of this row's windows: the serving group's windows
                     // frame rows down and frame columns along, formed frame rows ago.
@@ -370,7 +404,11 @@ void searchTile(const Plan& plan, const std::vector<SpanFilter>& filters, const 
                     const int rows = plan.groups[centre].sumRows;
                     const size_t at =
                         static_cast<size_t>((y - frame - tile.r0) % rows) * c.columns + frame;
-                    frameSums = {c.sum.data() + at, c.squares.data() + at, pixels, limit};
+                    const kernels::WindowSumRow centreSums =
+                        plan.groups[centre].narrow
+                            ? kernels::WindowSumRow{nullptr, c.narrowSum.data() + at}
+                            : kernels::WindowSumRow{c.sum.data() + at, nullptr};
+                    frameSums = {centreSums, c.squares.data() + at, pixels, limit};
                 }
             }
             const kernels::FrameSums* frameTest = frame > 0 ? &frameSums : nullptr;
