@@ -127,7 +127,6 @@ bool TFormMain::FormCreate() {
 
         CB_Source->clear();
         CB_Source->setEditable(false);
-        ComboBoxPDFZoom->setEditable(false);
         // The splash covers a start that decodes a file before the window shows; otherwise it
         // comes over the window as soon as that has painted.
         if (!options_.arguments.empty()) ShowSplash();
