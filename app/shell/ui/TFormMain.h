@@ -75,6 +75,10 @@ class TFormMain : public QMainWindow, public shell::MainView {
         std::filesystem::path programFolder;  // the executable's folder when empty
         std::filesystem::path settingsFile;   // beside the executable when empty
         std::vector<std::string> arguments;   // after the program name
+        // The scanner list is asked for once the window has painted rather than at the start:
+        // the program's own window, whose loading of the scanner libraries would hold up its
+        // first paint. A window never shown (tests) lists them at the start.
+        bool listScannersAfterFirstPaint = false;
     };
 
     // Replacements of the modal boxes and dialogs, for tests that drive the window.
