@@ -87,7 +87,13 @@ MessageTables ParseMessageTables(std::string_view tableText) {
 }
 
 MessageTables LoadLocalize(std::string_view lang) {
-    return ParseMessageTables(EmbeddedTableText(lang));
+    // The embedded tables never change: each is read once, however often the language is set.
+    if (lang == "IT") {
+        static const MessageTables italian = ParseMessageTables(embedded::italian_table);
+        return italian;
+    }
+    static const MessageTables english = ParseMessageTables(embedded::english_table);
+    return english;
 }
 
 }  // namespace vexel::shell

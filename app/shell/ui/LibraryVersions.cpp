@@ -5,8 +5,7 @@
 #include <cstring>
 
 #include "VersionRoutines.h"
-#include "nadrel.h"
-#include "tarnelle.h"
+#include "vexel/system/ProgramModule.h"
 #include "vexeldec.h"
 
 namespace vexel::ui {
@@ -18,11 +17,12 @@ constexpr size_t kBuildDateBuffer = 9;  // eight digits of the build date and a 
 
 using VersionExport = char* (*)(char*);
 
-// The build date of the library that holds anchor, read through that library's own export.
-std::string BuildDateOf(const void* anchor) {
-    Dl_info info{};
-    if (::dladdr(anchor, &info) == 0 || !info.dli_fname) return {};
-    void* handle = ::dlopen(info.dli_fname, RTLD_LAZY | RTLD_NOLOAD);
+// The build date of a signature library, read through that library's own export; the library
+// is the one the program calls (beside the executable, else where the build put it).
+std::string BuildDateOf(const std::string& fileName, const std::string& builtPath) {
+    void* handle = nullptr;
+    for (const std::string& candidate : platform::ProgramModuleCandidates(fileName, builtPath))
+        if ((handle = ::dlopen(candidate.c_str(), RTLD_LAZY | RTLD_LOCAL))) break;
     if (!handle) return {};
     std::string version;
     if (auto get = reinterpret_cast<VersionExport>(::dlsym(handle, "GetVersionWin"))) {
@@ -42,8 +42,8 @@ std::vector<LibraryVersion> ProgramLibraryVersions() {
     char decoder[kDecoderVersionBuffer] = {};
     GetVexelDecVersion(decoder);
     rows.push_back({"LibVexelDec", std::string(decoder, ::strnlen(decoder, sizeof decoder))});
-    rows.push_back({"Nadrel", BuildDateOf(reinterpret_cast<const void*>(&kx_ossl_startup))});
-    rows.push_back({"Tarnelle", BuildDateOf(reinterpret_cast<const void*>(&KX_Decode_File))});
+    rows.push_back({"Nadrel", BuildDateOf(VEXEL_NADREL_FILE, VEXEL_NADREL_LIBRARY)});
+    rows.push_back({"Tarnelle", BuildDateOf(VEXEL_TARNELLE_FILE, VEXEL_TARNELLE_LIBRARY)});
     return rows;
 }
 

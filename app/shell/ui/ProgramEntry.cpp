@@ -56,6 +56,7 @@ int RunWindow(int argc, char** argv, const std::function<void(TFormMain&)>& befo
     }
 
     TFormMain::StartOptions options;
+    options.listScannersAfterFirstPaint = true;
     // Named against the folder the program was started in: the clean-up of the start changes
     // the current folder to the work folder.
     for (int i = 1; i < argc; ++i) {

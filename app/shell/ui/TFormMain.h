@@ -75,6 +75,10 @@ class TFormMain : public QMainWindow, public shell::MainView {
         std::filesystem::path programFolder;  // the executable's folder when empty
         std::filesystem::path settingsFile;   // beside the executable when empty
         std::vector<std::string> arguments;   // after the program name
+        // The scanner list is asked for once the window has painted rather than at the start:
+        // the program's own window, whose loading of the scanner libraries would hold up its
+        // first paint. A window never shown (tests) lists them at the start.
+        bool listScannersAfterFirstPaint = false;
     };
 
     // Replacements of the modal boxes and dialogs, for tests that drive the window.
@@ -230,6 +234,17 @@ class TFormMain : public QMainWindow, public shell::MainView {
     void RequestClose();
     bool CloseRequested() const { return closeRequested_; }
 
+    // The views of the PDF, rich-text and log pages, made when their page is first shown or
+    // they are first used, so that the window is up sooner; tests ask for them here rather than
+    // look them up before that.
+    QLabel* ImagePDFViewer() const;
+    QScrollArea* ScrollBoxPDFViewer() const;
+    QLineEdit* EditPageNumber() const;
+    QComboBox* ComboBoxPDFZoom() const;
+    QTextEdit* RichEdit1() const;
+    QListWidget* CheckListBoxLogMain() const;
+    QTreeWidget* VirtualStringTreeCertxX509() const;
+
     // The PDF shown on page 1 (none when nothing is loaded), and its current page.
     int ViewPrintPageNum() const { return viewPrintPageNum_; }
     int PdfPageCount() const;
@@ -256,8 +271,8 @@ class TFormMain : public QMainWindow, public shell::MainView {
     void BuildForm();
     QWidget* BuildCommandBar();
     QWidget* BuildPreviewPage();
-    QWidget* BuildPdfPage();
-    QWidget* BuildLogPage();
+    void BuildPdfPage() const;
+    void BuildLogPage() const;
     QWidget* WebBrowserMain();
     QWidget* WebBrowserAlert();
 
@@ -387,28 +402,29 @@ class TFormMain : public QMainWindow, public shell::MainView {
     // Controls, named as the rest of the program names them.
     PictureView* Image_Decoder = nullptr;
     PictureView* Image_Decoder_Preview = nullptr;
-    QLabel* ImagePDFViewer = nullptr;
-    QScrollArea* ScrollBoxPDFViewer = nullptr;
-    QLineEdit* EditPageNumber = nullptr;
-    QComboBox* ComboBoxPDFZoom = nullptr;
-    QPushButton* ButtonPDFPrev = nullptr;
-    QPushButton* ButtonPDFNext = nullptr;
     QWidget* browserSheet_ = nullptr;
     QWidget* alertSheet_ = nullptr;
     QWidget* webBrowserMain_ = nullptr;
     QWidget* webBrowserAlert_ = nullptr;
-    QTextEdit* RichEdit1 = nullptr;
-    QListWidget* CheckListBoxLogMain = nullptr;
-    QTreeWidget* VirtualStringTreeCertxX509 = nullptr;
     std::vector<QTreeWidgetItem*> treeNodes_;
     // The views of pages that no start shows are made when first shown or first used.
     QPlainTextEdit* MemoSignedDoc() const;
     QTextBrowser* HTMLViewer1() const;
     QTableWidget* StringGrid1() const;
     void BuildPageContent(int page) const;
+    QWidget* pdfSheet_ = nullptr;
+    QWidget* richEditSheet_ = nullptr;
+    QWidget* logSheet_ = nullptr;
     QWidget* memoSheet_ = nullptr;
     QWidget* htmlViewerSheet_ = nullptr;
     QWidget* gridSheet_ = nullptr;
+    mutable QLabel* imagePdfViewer_ = nullptr;
+    mutable QScrollArea* scrollBoxPdfViewer_ = nullptr;
+    mutable QLineEdit* editPageNumber_ = nullptr;
+    mutable QComboBox* comboBoxPdfZoom_ = nullptr;
+    mutable QTextEdit* richEdit1_ = nullptr;
+    mutable QListWidget* checkListBoxLogMain_ = nullptr;
+    mutable QTreeWidget* certificateTree_ = nullptr;
     mutable QPlainTextEdit* memoSignedDoc_ = nullptr;
     mutable QTextBrowser* htmlViewer1_ = nullptr;
     mutable QTableWidget* stringGrid1_ = nullptr;

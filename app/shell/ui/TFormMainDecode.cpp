@@ -162,8 +162,7 @@ void TFormMain::RunDriver(bool synthetic) {
     }
 
     SaveScanImage(imageDecoder_);
-    if (CheckListBoxLogMain->count() > 0)
-        CheckListBoxLogMain->item(CheckListBoxLogMain->count() - 1)->setCheckState(Qt::Checked);
+    TickLastLogLine();
     infoCli_ = customerCode;
     codApp_ = applicationCode;
 
@@ -262,8 +261,7 @@ bool TFormMain::Decompress(std::vector<uint8_t>& payload, bool) {
     output.reset();
     SetProgress(50);
     ProcessMessages();
-    if (CheckListBoxLogMain->count() > 0)
-        CheckListBoxLogMain->item(CheckListBoxLogMain->count() - 1)->setCheckState(Qt::Checked);
+    TickLastLogLine();
     return true;
 }
 
@@ -282,7 +280,7 @@ void TFormMain::ResetDecoder() {
     shell::HidePages(*this, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
     ViewPdfDocument(nullptr);
     if (htmlViewer1_) htmlViewer1_->clear();
-    RichEdit1->clear();
+    if (richEdit1_) richEdit1_->clear();
     ClearMessageLog();
     ClearCertificateTree();
     if (webBrowserMain_) LoadWebPage(webBrowserMain_, QUrl("about:blank"));

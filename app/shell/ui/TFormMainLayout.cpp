@@ -127,24 +127,16 @@ void TFormMain::BuildForm() {
                 sheet = BuildPreviewPage();
                 break;
             case shell::kPagePdf:
-                sheet = BuildPdfPage();
+                sheet = pdfSheet_ = MakeLaterSheet(stack_);
                 break;
             case shell::kPageBrowser:
                 sheet = browserSheet_ = MakeLaterSheet(stack_);
                 break;
-            case shell::kPageRichEdit: {
-                sheet = new QWidget(stack_);
-                auto* l = new QVBoxLayout(sheet);
-                l->setContentsMargins(0, 0, 0, 0);
-                RichEdit1 = new QTextEdit(sheet);
-                RichEdit1->setObjectName("RichEdit1");
-                RichEdit1->setReadOnly(true);
-                RichEdit1->setLineWrapMode(QTextEdit::WidgetWidth);
-                l->addWidget(RichEdit1);
+            case shell::kPageRichEdit:
+                sheet = richEditSheet_ = MakeLaterSheet(stack_);
                 break;
-            }
             case shell::kPageLog:
-                sheet = BuildLogPage();
+                sheet = logSheet_ = MakeLaterSheet(stack_);
                 break;
             case shell::kPageSignedData:
                 sheet = memoSheet_ = MakeLaterSheet(stack_);
@@ -314,67 +306,104 @@ QWidget* TFormMain::BuildPreviewPage() {
     return sheet;
 }
 
-QWidget* TFormMain::BuildPdfPage() {
-    auto* sheet = new QWidget(stack_);
-    auto* layout = new QVBoxLayout(sheet);
-    layout->setContentsMargins(0, 0, 0, 0);
+void TFormMain::BuildPdfPage() const {
+    QWidget* sheet = pdfSheet_;
+    auto* self = const_cast<TFormMain*>(this);
     auto* tools = new QHBoxLayout();
-    ButtonPDFPrev = new QPushButton("<", sheet);
-    ButtonPDFPrev->setObjectName("ButtonPDFPrev");
-    ButtonPDFPrev->setToolTip("Previus page");
-    ButtonPDFNext = new QPushButton(">", sheet);
-    ButtonPDFNext->setObjectName("ButtonPDFNext");
-    ButtonPDFNext->setToolTip("Next page");
-    EditPageNumber = new QLineEdit(sheet);
-    EditPageNumber->setObjectName("EditPageNumber");
-    EditPageNumber->setReadOnly(true);
-    EditPageNumber->setMaximumWidth(80);
-    ComboBoxPDFZoom = new QComboBox(sheet);
-    ComboBoxPDFZoom->setObjectName("ComboBoxPDFZoom");
-    ComboBoxPDFZoom->addItems({"25%", "50%", "75%", "100%"});
-    ComboBoxPDFZoom->setCurrentIndex(1);
-    tools->addWidget(ButtonPDFPrev);
-    tools->addWidget(EditPageNumber);
-    tools->addWidget(ButtonPDFNext);
-    tools->addWidget(ComboBoxPDFZoom);
+    auto* previous = new QPushButton("<", sheet);
+    previous->setObjectName("ButtonPDFPrev");
+    previous->setToolTip("Previus page");
+    auto* next = new QPushButton(">", sheet);
+    next->setObjectName("ButtonPDFNext");
+    next->setToolTip("Next page");
+    editPageNumber_ = new QLineEdit(sheet);
+    editPageNumber_->setObjectName("EditPageNumber");
+    editPageNumber_->setReadOnly(true);
+    editPageNumber_->setMaximumWidth(80);
+    comboBoxPdfZoom_ = new QComboBox(sheet);
+    comboBoxPdfZoom_->setObjectName("ComboBoxPDFZoom");
+    comboBoxPdfZoom_->setEditable(false);
+    comboBoxPdfZoom_->addItems({"25%", "50%", "75%", "100%"});
+    comboBoxPdfZoom_->setCurrentIndex(1);
+    tools->addWidget(previous);
+    tools->addWidget(editPageNumber_);
+    tools->addWidget(next);
+    tools->addWidget(comboBoxPdfZoom_);
     tools->addStretch(1);
+    auto* layout = static_cast<QVBoxLayout*>(sheet->layout());
     layout->addLayout(tools);
-    ImagePDFViewer = new QLabel();
-    ImagePDFViewer->setObjectName("ImagePDFViewer");
-    ImagePDFViewer->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    ScrollBoxPDFViewer = MakeScroll(sheet, "ScrollBoxPDFViewer", ImagePDFViewer);
-    layout->addWidget(ScrollBoxPDFViewer, 1);
-    connect(ButtonPDFPrev, &QPushButton::clicked, this, [this] { ButtonPDFPrevClick(); });
-    connect(ButtonPDFNext, &QPushButton::clicked, this, [this] { ButtonPDFNextClick(); });
-    connect(ComboBoxPDFZoom, &QComboBox::activated, this, [this] { ComboBoxPDFZoomChange(); });
-    return sheet;
+    imagePdfViewer_ = new QLabel();
+    imagePdfViewer_->setObjectName("ImagePDFViewer");
+    imagePdfViewer_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    scrollBoxPdfViewer_ = MakeScroll(sheet, "ScrollBoxPDFViewer", imagePdfViewer_);
+    layout->addWidget(scrollBoxPdfViewer_, 1);
+    connect(previous, &QPushButton::clicked, self, [self] { self->ButtonPDFPrevClick(); });
+    connect(next, &QPushButton::clicked, self, [self] { self->ButtonPDFNextClick(); });
+    connect(comboBoxPdfZoom_, &QComboBox::activated, self, [self] { self->ComboBoxPDFZoomChange(); });
 }
 
-QWidget* TFormMain::BuildLogPage() {
-    auto* sheet = new QWidget(stack_);
-    auto* layout = new QVBoxLayout(sheet);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto* splitter = new QSplitter(Qt::Vertical, sheet);
-    CheckListBoxLogMain = new QListWidget(splitter);
-    CheckListBoxLogMain->setObjectName("CheckListBoxLogMain");
+QLabel* TFormMain::ImagePDFViewer() const {
+    if (!imagePdfViewer_) BuildPdfPage();
+    return imagePdfViewer_;
+}
+
+QScrollArea* TFormMain::ScrollBoxPDFViewer() const {
+    if (!scrollBoxPdfViewer_) BuildPdfPage();
+    return scrollBoxPdfViewer_;
+}
+
+QLineEdit* TFormMain::EditPageNumber() const {
+    if (!editPageNumber_) BuildPdfPage();
+    return editPageNumber_;
+}
+
+QComboBox* TFormMain::ComboBoxPDFZoom() const {
+    if (!comboBoxPdfZoom_) BuildPdfPage();
+    return comboBoxPdfZoom_;
+}
+
+void TFormMain::BuildLogPage() const {
+    auto* splitter = new QSplitter(Qt::Vertical, logSheet_);
+    checkListBoxLogMain_ = new QListWidget(splitter);
+    checkListBoxLogMain_->setObjectName("CheckListBoxLogMain");
     QFont logFont("Tahoma");
     logFont.setPixelSize(15);
-    CheckListBoxLogMain->setFont(logFont);
-    CheckListBoxLogMain->setSelectionMode(QAbstractItemView::NoSelection);
-    CheckListBoxLogMain->setFocusPolicy(Qt::NoFocus);
-    CheckListBoxLogMain->setUniformItemSizes(true);
-    VirtualStringTreeCertxX509 = new QTreeWidget(splitter);
-    VirtualStringTreeCertxX509->setObjectName("VirtualStringTreeCertxX509");
-    VirtualStringTreeCertxX509->setColumnCount(2);
-    VirtualStringTreeCertxX509->setHeaderLabels({"Campo", "Valore"});
-    VirtualStringTreeCertxX509->setColumnWidth(0, 214);
-    VirtualStringTreeCertxX509->setColumnWidth(1, 500);
-    splitter->addWidget(CheckListBoxLogMain);
-    splitter->addWidget(VirtualStringTreeCertxX509);
+    checkListBoxLogMain_->setFont(logFont);
+    checkListBoxLogMain_->setSelectionMode(QAbstractItemView::NoSelection);
+    checkListBoxLogMain_->setFocusPolicy(Qt::NoFocus);
+    checkListBoxLogMain_->setUniformItemSizes(true);
+    certificateTree_ = new QTreeWidget(splitter);
+    certificateTree_->setObjectName("VirtualStringTreeCertxX509");
+    certificateTree_->setColumnCount(2);
+    certificateTree_->setHeaderLabels({"Campo", "Valore"});
+    certificateTree_->setColumnWidth(0, 214);
+    certificateTree_->setColumnWidth(1, 500);
+    splitter->addWidget(checkListBoxLogMain_);
+    splitter->addWidget(certificateTree_);
     splitter->setStretchFactor(0, 3);
     splitter->setStretchFactor(1, 2);
-    layout->addWidget(splitter);
-    return sheet;
+    logSheet_->layout()->addWidget(splitter);
+}
+
+QListWidget* TFormMain::CheckListBoxLogMain() const {
+    if (!checkListBoxLogMain_) BuildLogPage();
+    return checkListBoxLogMain_;
+}
+
+QTreeWidget* TFormMain::VirtualStringTreeCertxX509() const {
+    if (!certificateTree_) BuildLogPage();
+    return certificateTree_;
+}
+
+QTextEdit* TFormMain::RichEdit1() const {
+    if (!richEdit1_) {
+        richEdit1_ = new QTextEdit(richEditSheet_);
+        richEdit1_->setObjectName("RichEdit1");
+        richEdit1_->setReadOnly(true);
+        richEdit1_->setLineWrapMode(QTextEdit::WidgetWidth);
+        richEditSheet_->layout()->addWidget(richEdit1_);
+    }
+    return richEdit1_;
 }
 
 QPlainTextEdit* TFormMain::MemoSignedDoc() const {
@@ -421,6 +450,15 @@ QTableWidget* TFormMain::StringGrid1() const {
 
 void TFormMain::BuildPageContent(int page) const {
     switch (page) {
+        case shell::kPagePdf:
+            ImagePDFViewer();
+            break;
+        case shell::kPageRichEdit:
+            RichEdit1();
+            break;
+        case shell::kPageLog:
+            CheckListBoxLogMain();
+            break;
         case shell::kPageSignedData:
             MemoSignedDoc();
             break;

@@ -133,22 +133,26 @@ void TFormMain::ResetProgressBar() {
 }
 
 void TFormMain::ScriviLog(std::string_view text, bool ticked) {
-    auto* item = new QListWidgetItem(Q(text), CheckListBoxLogMain);
+    QListWidget* log = CheckListBoxLogMain();
+    auto* item = new QListWidgetItem(Q(text), log);
     // The user can neither tick nor select: the writer sets the mark.
     item->setFlags(Qt::ItemIsEnabled);
     item->setCheckState(ticked ? Qt::Checked : Qt::Unchecked);
     item->setSizeHint(QSize(0, 18));
     if (logColour_ == shell::LogColour::Blue) item->setForeground(Qt::blue);
-    CheckListBoxLogMain->scrollToBottom();
+    log->scrollToBottom();
 }
 
-void TFormMain::ClearMessageLog() { CheckListBoxLogMain->clear(); }
+void TFormMain::ClearMessageLog() {
+    if (checkListBoxLogMain_) checkListBoxLogMain_->clear();
+}
 
 void TFormMain::SetMessageLogColour(shell::LogColour colour) { logColour_ = colour; }
 
 void TFormMain::TickLastLogLine() {
-    const int count = CheckListBoxLogMain->count();
-    if (count > 0) CheckListBoxLogMain->item(count - 1)->setCheckState(Qt::Checked);
+    if (!checkListBoxLogMain_) return;
+    const int count = checkListBoxLogMain_->count();
+    if (count > 0) checkListBoxLogMain_->item(count - 1)->setCheckState(Qt::Checked);
 }
 
 void TFormMain::SetPageCaption(int page, std::string_view caption) {
@@ -162,11 +166,11 @@ shell::TreeNode TFormMain::AddVSTStructure(shell::TreeNode parent, const shell::
         throw std::out_of_range("tree node " + std::to_string(parent));
     QTreeWidgetItem* item =
         parent == shell::kNoTreeNode
-            ? new QTreeWidgetItem(VirtualStringTreeCertxX509)
+            ? new QTreeWidgetItem(VirtualStringTreeCertxX509())
             : new QTreeWidgetItem(treeNodes_[static_cast<size_t>(parent)]);
     item->setText(0, Q(record.FCaption));
     item->setText(1, Q(record.FColumn1));
-    QFont caption = VirtualStringTreeCertxX509->font();
+    QFont caption = VirtualStringTreeCertxX509()->font();
     caption.setPointSize(10);
     QFont value = caption;
     caption.setBold(true);
@@ -179,11 +183,13 @@ shell::TreeNode TFormMain::AddVSTStructure(shell::TreeNode parent, const shell::
 }
 
 void TFormMain::ClearCertificateTree() {
-    VirtualStringTreeCertxX509->clear();
+    if (certificateTree_) certificateTree_->clear();
     treeNodes_.clear();
 }
 
-void TFormMain::ExpandCertificateTree() { VirtualStringTreeCertxX509->expandAll(); }
+void TFormMain::ExpandCertificateTree() {
+    if (certificateTree_) certificateTree_->expandAll();
+}
 
 void TFormMain::SetGridSize(int columns, int rows) {
     if (columns < 0 || rows < 0) throw std::out_of_range("grid size");
@@ -334,15 +340,16 @@ void TFormMain::LoadHtmlViewer(const fs::path& file) {
 }
 
 void TFormMain::LoadRichEdit(const fs::path& file, bool richText) {
-    RichEdit1->clear();
-    RichEdit1->setReadOnly(true);
-    RichEdit1->setLineWrapMode(QTextEdit::WidgetWidth);
+    QTextEdit* view = RichEdit1();
+    view->clear();
+    view->setReadOnly(true);
+    view->setLineWrapMode(QTextEdit::WidgetWidth);
     const QByteArray bytes = ReadViewedFile(file);
     if (richText)
         FillTextDocument(ReadRtf(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size()))),
-                         *RichEdit1->document());
+                         *view->document());
     else
-        RichEdit1->setPlainText(DecodeText(bytes));
+        view->setPlainText(DecodeText(bytes));
 }
 
 void TFormMain::LoadSignedDataMemo(const fs::path& file) {
@@ -378,12 +385,15 @@ void TFormMain::ViewPdfDocument(std::unique_ptr<PdfPages> document) {
     viewPrintQP_ = std::move(document);
     viewPrintPageNum_ = viewPrintQP_ ? 1 : 0;
     if (!viewPrintQP_) {
-        ImagePDFViewer->clear();
-        ImagePDFViewer->resize(0, 0);
-        EditPageNumber->clear();
+        // Nothing to empty on a page never built.
+        if (imagePdfViewer_) {
+            imagePdfViewer_->clear();
+            imagePdfViewer_->resize(0, 0);
+            editPageNumber_->clear();
+        }
         return;
     }
-    EditPageNumber->setText(QString("1/%1").arg(viewPrintQP_->PageCount()));
+    EditPageNumber()->setText(QString("1/%1").arg(viewPrintQP_->PageCount()));
     RenderPdfPage();
     SetPageTabVisible(shell::kPagePdf, true);
     SetPageSheetVisible(shell::kPagePdf, true);
@@ -391,17 +401,18 @@ void TFormMain::ViewPdfDocument(std::unique_ptr<PdfPages> document) {
 }
 
 void TFormMain::RenderPdfPage() {
-    ImagePDFViewer->clear();
-    ScrollBoxPDFViewer->horizontalScrollBar()->setValue(0);
-    ScrollBoxPDFViewer->verticalScrollBar()->setValue(0);
+    QLabel* picture = ImagePDFViewer();
+    picture->clear();
+    ScrollBoxPDFViewer()->horizontalScrollBar()->setValue(0);
+    ScrollBoxPDFViewer()->verticalScrollBar()->setValue(0);
     if (!viewPrintQP_) return;
-    const int zoom = ComboBoxPDFZoom->currentIndex() * 25 + 25;
+    const int zoom = ComboBoxPDFZoom()->currentIndex() * 25 + 25;
     const int dpi = zoom * 96 / 100;
     const QImage page = viewPrintQP_->RenderPage(viewPrintPageNum_, dpi);
-    ImagePDFViewer->setPixmap(QPixmap::fromImage(page));
-    ImagePDFViewer->resize(page.size());
-    ImagePDFViewer->move(0, 0);
-    EditPageNumber->setText(QString("%1/%2").arg(viewPrintPageNum_).arg(viewPrintQP_->PageCount()));
+    picture->setPixmap(QPixmap::fromImage(page));
+    picture->resize(page.size());
+    picture->move(0, 0);
+    EditPageNumber()->setText(QString("%1/%2").arg(viewPrintPageNum_).arg(viewPrintQP_->PageCount()));
 }
 
 void TFormMain::ButtonPDFNextClick() {

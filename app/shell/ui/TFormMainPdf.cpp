@@ -35,7 +35,7 @@ class DocumentPages : public PdfPages {
 }  // namespace
 
 void TFormMain::LoadAndViewPDF(const std::filesystem::path& file) {
-    ComboBoxPDFZoom->setCurrentIndex(1);
+    ComboBoxPDFZoom()->setCurrentIndex(1);
     ViewPdfDocument(nullptr);
     if (!shell::FileCanBeOpened(file)) return;
     std::unique_ptr<PdfPages> document;

@@ -223,7 +223,7 @@ void TFormMain::PrintPdf() {
 }
 
 void TFormMain::PrintRichText() {
-    Printing().printDocument(NewPrintRequest(), *RichEdit1->document(), kRichTextMarginMillimetres,
+    Printing().printDocument(NewPrintRequest(), *RichEdit1()->document(), kRichTextMarginMillimetres,
                              [this](int printed) {
                                  MessageBox(BoxIcon::Information,
                                             U(QString::asprintf("%d page/s printed.", printed)));

@@ -127,13 +127,12 @@ bool TFormMain::FormCreate() {
 
         CB_Source->clear();
         CB_Source->setEditable(false);
-        ComboBoxPDFZoom->setEditable(false);
         // The splash covers a start that decodes a file before the window shows; otherwise it
         // comes over the window as soon as that has painted.
         if (!options_.arguments.empty()) ShowSplash();
         // Until the scanner list arrives the window offers what it offers without a scanner.
         ShowScannerCommands(false);
-        StartScannerListing();
+        if (!options_.listScannersAfterFirstPaint) StartScannerListing();
 
         decodePending_ = false;
         selectionRect_ = QRect();
@@ -177,12 +176,13 @@ void TFormMain::FormShow() {
     }
 }
 
-// What the start leaves until the window is on screen: the small windows, the splash when it
-// did not cover the start, the warnings of the start (no scanner), and the update check of the
-// first activation.
+// What the start leaves until the window is on screen: the scanner list when the program asks
+// for it then, the small windows, the splash when it did not cover the start, the warnings of
+// the start (no scanner), and the update check of the first activation.
 void TFormMain::AfterFirstPaint() {
     if (cleanedUp_ || closeRequested_) return;
     startShown_ = true;
+    if (!scannerListing_) StartScannerListing();
     CreateSmallWindows();
     // Active before the splash takes the activation over.
     const bool active = isActiveWindow();

@@ -1,7 +1,9 @@
 #include <cerrno>
 #include <charconv>
+#include <cstdio>
 #include <fstream>
-#include <sstream>
+#include <memory>
+#include <string>
 #include <system_error>
 
 #include "vexel/IniDocument.h"
@@ -84,16 +86,21 @@ IniDocument IniDocument::Parse(std::string_view text) {
 }
 
 IniDocument IniDocument::Load(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
+    // Read through the C library: the settings are read at start, and the stream library would
+    // set up its locales for them first.
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(std::fopen(file.c_str(), "rb"),
+                                                             &std::fclose);
     if (!in) {
+        const int error = errno;
         std::error_code ec;
         if (!std::filesystem::exists(file, ec)) return {};
-        throw std::system_error(errno ? errno : EIO, std::generic_category(), file.string());
+        throw std::system_error(error ? error : EIO, std::generic_category(), file.string());
     }
-    std::ostringstream content;
-    content << in.rdbuf();
-    if (in.bad()) throw std::system_error(EIO, std::generic_category(), file.string());
-    return Parse(content.str());
+    std::string content;
+    char buffer[8192];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, in.get())) > 0;) content.append(buffer, n);
+    if (std::ferror(in.get())) throw std::system_error(EIO, std::generic_category(), file.string());
+    return Parse(content);
 }
 
 std::pair<size_t, size_t> IniDocument::SectionBody(std::string_view section) const {

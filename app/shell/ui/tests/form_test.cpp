@@ -52,7 +52,7 @@ struct LogView {
 
 LogView MessageLog(TFormMain& form) {
     LogView view;
-    auto* list = form.findChild<QListWidget*>("CheckListBoxLogMain");
+    QListWidget* list = form.CheckListBoxLogMain();
     for (int i = 0; i < list->count(); ++i) {
         view.texts.push_back(list->item(i)->text().toStdString());
         view.ticks.push_back(list->item(i)->checkState() == Qt::Checked);
@@ -217,9 +217,9 @@ class FormTest : public QObject {
         const fs::path second = platform::testing::MakePicture(folder.Path() / "p2.png", 480, 960);
         const fs::path third = platform::testing::MakePicture(folder.Path() / "p3.png", 480, 480);
         const fs::path pdf = platform::testing::MakePdf(folder.Path() / "doc.pdf", {first, second, third});
-        auto* zoom = w->findChild<QComboBox*>("ComboBoxPDFZoom");
-        auto* number = w->findChild<QLineEdit*>("EditPageNumber");
-        auto* picture = w->findChild<QLabel*>("ImagePDFViewer");
+        QComboBox* zoom = w->ComboBoxPDFZoom();
+        QLineEdit* number = w->EditPageNumber();
+        QLabel* picture = w->ImagePDFViewer();
         zoom->setCurrentIndex(3);
         w->SelectPage(shell::kPageLog);
         w->LoadAndViewPDF(pdf);
@@ -481,6 +481,46 @@ class FormTest : public QObject {
         QVERIFY(refused);
         w->ClearCertificateTree();
         QCOMPARE(tree->topLevelItemCount(), 0);
+    }
+
+    // The pages no start shows are made when first shown or written to: what a decode writes
+    // before, the log's lines with their ticks and colour and the certificate tree, is all there
+    // when the page appears.
+    void messageLogWrittenBeforeItsPageIsShown() {
+        TestProgramFolder folder;
+        TestWindow w(folder);
+        QVERIFY(w.Create());
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.form.get()));
+        for (const char* name : {"CheckListBoxLogMain", "VirtualStringTreeCertxX509", "RichEdit1",
+                                 "ImagePDFViewer", "ComboBoxPDFZoom"})
+            QVERIFY2(w->findChild<QWidget*>(name) == nullptr, name);
+        w->ClearMessageLog();
+        w->ClearCertificateTree();
+        w->ScriviLog("Envelope read", false);
+        w->TickLastLogLine();
+        w->SetMessageLogColour(shell::LogColour::Blue);
+        w->ScriviLog("Signature valid", true);
+        w->ScriviLog("Certificate expired", false);
+        const shell::TreeNode signer = w->AddVSTStructure(shell::kNoTreeNode, {"Signer", ""});
+        w->AddVSTStructure(signer, {"Subject", "CN=Mario Rossi"});
+        w->SetPageTabVisible(shell::kPageLog, true);
+        w->SelectPage(shell::kPageLog);
+        QCOMPARE(DisplayedSheet(*w)->objectName(), QString("TB_LogDecoding"));
+        auto* list = w->findChild<QListWidget*>("CheckListBoxLogMain");
+        auto* tree = w->findChild<QTreeWidget*>("VirtualStringTreeCertxX509");
+        QVERIFY(list && tree);
+        QTRY_VERIFY(list->isVisible() && tree->isVisible());
+        const LogView log = MessageLog(*w);
+        QCOMPARE(log.texts, (std::vector<std::string>{"Envelope read", "Signature valid",
+                                                      "Certificate expired"}));
+        QCOMPARE(log.ticks, (std::vector<bool>{true, true, false}));
+        QCOMPARE(list->item(0)->foreground().style(), Qt::NoBrush);
+        QCOMPARE(list->item(2)->foreground().color(), QColor(Qt::blue));
+        QCOMPARE(tree->topLevelItemCount(), 1);
+        QCOMPARE(tree->topLevelItem(0)->child(0)->text(1), QString("CN=Mario Rossi"));
+        QCOMPARE(w->findChild<QTabBar*>("PageControl1Tabs")->tabText(shell::kPageLog),
+                 QString::fromStdString(w->LogTabCaption()));
     }
 
     void documentListGrid() {

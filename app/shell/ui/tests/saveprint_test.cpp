@@ -267,7 +267,7 @@ class SavePrintTest : public QObject {
             printer.setOutputFileName(QP(pdf));
             return true;
         };
-        auto* rich = w.window.form->findChild<QTextEdit*>("RichEdit1");
+        QTextEdit* rich = w.window.form->RichEdit1();
         QTextCursor cursor(rich->document());
         for (int page = 1; page <= 3; ++page) {
             if (page > 1) {

@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <condition_variable>
 #include <deque>
@@ -340,6 +341,30 @@ class ScannerTest : public QObject {
             gate->Open();
             QTRY_VERIFY(!ScannerListingRunning());
         }
+    }
+
+    // The program asks for the scanner list only once its window has painted: the scanner
+    // libraries do not hold up the first paint. The list then comes as at any start.
+    void programListsTheScannersOnceItsWindowHasPainted() {
+        FactoryReset reset;
+        TestProgramFolder folder("Language=english.lng\n");
+        auto asked = std::make_shared<std::atomic<int>>(0);
+        SetScannerFactory([asked] {
+            ++*asked;
+            return std::make_unique<ScriptedSources>(std::make_shared<std::deque<ScriptedScan>>());
+        });
+        TestWindow w(folder, {}, true);
+        QVERIFY(w->FormCreate());
+        QApplication::processEvents();
+        QCOMPARE(asked->load(), 0);
+        QVERIFY(!w->ScannersListed());
+        QVERIFY(!w->findChild<QToolButton*>("SpeedButtonDecode")->isVisibleTo(w.form.get()));
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.form.get()));
+        QTRY_VERIFY(w->ScannersListed());
+        QCOMPARE(asked->load(), 1);
+        QCOMPARE(w->findChild<QComboBox*>("CB_Source")->currentText(), QString("Scripted scanner"));
+        QVERIFY(w->findChild<QToolButton*>("SpeedButtonDecode")->isVisible());
     }
 
     void clearDuringAScanStopsIt() {

@@ -94,13 +94,15 @@ class TestProgramFolder {
 
 // The window with its boxes recorded and every dialog cancelled.
 struct TestWindow {
-    explicit TestWindow(const TestProgramFolder& folder, std::vector<std::string> arguments = {}) {
+    explicit TestWindow(const TestProgramFolder& folder, std::vector<std::string> arguments = {},
+                        bool listScannersAfterFirstPaint = false) {
         decoding::ResetDecoderState();
         decoding::ResetMultiKarvo();
         TFormMain::StartOptions options;
         options.programFolder = folder.Path();
         options.settingsFile = folder.SettingsFile();
         options.arguments = std::move(arguments);
+        options.listScannersAfterFirstPaint = listScannersAfterFirstPaint;
         form = std::make_unique<TFormMain>(std::move(options));
         form->seams.box = [this](shell::BoxIcon icon, std::string_view text, shell::BoxButtons,
                                  shell::BoxAnswer answer) {

@@ -5,8 +5,14 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace vexel::platform {
+
+// Where a module or a library of the program is looked for, in order: fileName beside the
+// executable (when its folder is known), then builtPath (when not empty).
+std::vector<std::string> ProgramModuleCandidates(const std::string& fileName,
+                                                 const std::filesystem::path& builtPath);
 
 // The address of entry in the first of fileName beside the executable and builtPath that loads.
 // Throws std::runtime_error saying that what cannot be started, and why, when neither does.
