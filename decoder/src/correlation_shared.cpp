@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "correlation_tiles.h"
+#include "kept_scratch.h"
 
 namespace vexel {
 namespace {
@@ -209,8 +210,10 @@ void searchTile(const Plan& plan, const std::vector<SpanFilter>& filters, const 
     size_t lateLevelCount = 0;
     for (const auto& levels : plan.lateLevels) lateLevelCount += levels.size();
     kept.lateSums.resize(lateLevelCount * termColumns);
-    // Each term row is written in full before a window reads it.
+    // Each term row is written in full before a window reads it. Templates of many patterns may
+    // grow the rows beyond what a thread keeps.
     std::vector<uint16_t>& terms = kept.terms;
+    const ScratchRelease<uint16_t> releaseTerms(terms);
     terms.resize(plan.patterns.size() * ringRows * static_cast<size_t>(termColumns));
     auto termRow = [&](int pattern, int y) {
         return terms.data() +
