@@ -481,11 +481,11 @@ int correlationPeaksMany(const PeakRequest* requests, int count, const uint8_t* 
             }
         }
         // Each tile scores its own hits, into its own peaks.
-        const size_t tiles = sharedPassTiles(shared, rows, cols);
+        const std::vector<Tile> tiles = sharedPassTiles(shared, rows, cols);
         std::vector<std::vector<std::vector<ScorePeak>>> found(
-            tiles, std::vector<std::vector<ScorePeak>>(shared.size()));
+            tiles.size(), std::vector<std::vector<ScorePeak>>(shared.size()));
         const bool done =
-            sharedPass(shared, image, rows, cols,
+            sharedPass(shared, image, rows, cols, tiles,
                        [&](size_t t, size_t f, const std::vector<kernels::Hit>& hits) {
                            const PeakSearch& search = searches[sharedRequest[f]];
                            for (const kernels::Hit& h : hits) {

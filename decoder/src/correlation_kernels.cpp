@@ -342,20 +342,31 @@ __attribute__((target("avx2"))) inline __m256i load16Avx2(const uint16_t* p) {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
 }
 
+// Prefix sums of sixteen 16-bit lanes, modulo 2^16, plus the running total carried in every
+// lane: within each 128-bit half first, then the low half's total added to the high half.
+__attribute__((target("avx2"))) inline __m256i scan16(__m256i v, __m256i* carry) {
+    v = _mm256_add_epi16(v, _mm256_slli_si256(v, 2));
+    v = _mm256_add_epi16(v, _mm256_slli_si256(v, 4));
+    v = _mm256_add_epi16(v, _mm256_slli_si256(v, 8));
+    const __m256i lastOfHalf = _mm256_shufflehi_epi16(v, 0xFF);
+    const __m256i halfTotal = _mm256_unpackhi_epi64(lastOfHalf, lastOfHalf);
+    v = _mm256_add_epi16(v, _mm256_permute2x128_si256(halfTotal, halfTotal, 0x08));
+    v = _mm256_add_epi16(v, *carry);
+    const __m256i last = _mm256_shufflehi_epi16(v, 0xFF);
+    *carry = _mm256_permute4x64_epi64(last, 0xFF);
+    return v;
+}
+
 __attribute__((target("avx2"))) int rowPrefixes16Avx2(const uint8_t* pixels, int width,
                                                       uint16_t* prefix, uint32_t* prefixSquares) {
     __m256i sumCarry = _mm256_setzero_si256(), squareCarry = _mm256_setzero_si256();
-    const __m256i low16 = _mm256_set1_epi32(0xFFFF);
     int j = 0;
     for (; j + 16 <= width; j += 16) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + j));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(prefix + j + 1),
+                            scan16(_mm256_cvtepu8_epi16(bytes), &sumCarry));
         const __m256i a = _mm256_cvtepu8_epi32(bytes);
         const __m256i b = _mm256_cvtepu8_epi32(_mm_srli_si128(bytes, 8));
-        const __m256i sa = _mm256_and_si256(scan8(a, &sumCarry), low16);
-        const __m256i sb = _mm256_and_si256(scan8(b, &sumCarry), low16);
-        // The pack works within 128-bit halves; the permutation puts the eight pairs in order.
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(prefix + j + 1),
-                            _mm256_permute4x64_epi64(_mm256_packus_epi32(sa, sb), 0xD8));
         storeAvx2(prefixSquares + j + 1, scan8(_mm256_mullo_epi32(a, a), &squareCarry));
         storeAvx2(prefixSquares + j + 9, scan8(_mm256_mullo_epi32(b, b), &squareCarry));
     }
@@ -393,14 +404,34 @@ __attribute__((target("avx2"))) void replaceRowSums16Avx2(
         const __m256i s = _mm256_sub_epi16(load16Avx2(prefix + c + width), load16Avx2(prefix + c));
         const __m256i old = load16Avx2(pixelSums + c);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(pixelSums + c), s);
-        const __m256i lowChange =
-            _mm256_sub_epi32(_mm256_cvtepu16_epi32(_mm256_castsi256_si128(s)),
-                             _mm256_cvtepu16_epi32(_mm256_castsi256_si128(old)));
-        const __m256i highChange =
-            _mm256_sub_epi32(_mm256_cvtepu16_epi32(_mm256_extracti128_si256(s, 1)),
-                             _mm256_cvtepu16_epi32(_mm256_extracti128_si256(old, 1)));
+        // A row of at most 128 pixels sums to at most 32,640: the change fits a signed 16-bit lane.
+        const __m256i change = _mm256_sub_epi16(s, old);
+        const __m256i lowChange = _mm256_cvtepi16_epi32(_mm256_castsi256_si128(change));
+        const __m256i highChange = _mm256_cvtepi16_epi32(_mm256_extracti128_si256(change, 1));
         storeAvx2(sum + c, _mm256_add_epi32(loadAvx2(sumBefore + c), lowChange));
         storeAvx2(sum + c + 8, _mm256_add_epi32(loadAvx2(sumBefore + c + 8), highChange));
+        for (int h = 0; h < 16; h += 8) {
+            const __m256i q = _mm256_sub_epi32(loadAvx2(prefixSquares + c + h + width),
+                                               loadAvx2(prefixSquares + c + h));
+            const __m256i oldQ = loadAvx2(squareSums + c + h);
+            storeAvx2(squareSums + c + h, q);
+            storeAvx2(squares + c + h,
+                      _mm256_add_epi32(loadAvx2(squaresBefore + c + h), _mm256_sub_epi32(q, oldQ)));
+        }
+    }
+}
+
+__attribute__((target("avx2"))) void replaceNarrowRowSums16Avx2(
+    const uint16_t* prefix, const uint32_t* prefixSquares, int width, uint16_t* pixelSums,
+    uint32_t* squareSums, const uint16_t* sumBefore, const uint32_t* squaresBefore, uint16_t* sum,
+    uint32_t* squares, int count) {
+    for (int c = 0; c < count; c += 16) {
+        const __m256i s = _mm256_sub_epi16(load16Avx2(prefix + c + width), load16Avx2(prefix + c));
+        const __m256i old = load16Avx2(pixelSums + c);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(pixelSums + c), s);
+        _mm256_storeu_si256(
+            reinterpret_cast<__m256i*>(sum + c),
+            _mm256_add_epi16(load16Avx2(sumBefore + c), _mm256_sub_epi16(s, old)));
         for (int h = 0; h < 16; h += 8) {
             const __m256i q = _mm256_sub_epi32(loadAvx2(prefixSquares + c + h + width),
                                                loadAvx2(prefixSquares + c + h));
@@ -453,11 +484,18 @@ __attribute__((target("avx2"))) void moveRowSumsAvx2(const uint16_t* entering,
     }
 }
 
-// The windows among eight that the frame test leaves out or that are of one level, as a mask.
+// The windows among eight that the frame test leaves out or that are of one level, as a mask;
+// NarrowCentre: the centre squares' sums are narrow.
+template <bool NarrowCentre>
 __attribute__((target("avx2"))) inline __m256i deadLanes(const uint32_t* sum,
                                                          const uint32_t* squares, __m256i deviation,
                                                          const FrameSums& frame, int c) {
-    const __m256i frameSum = _mm256_sub_epi32(loadAvx2(sum + c), loadAvx2(frame.sum + c));
+    const __m256i centre =
+        NarrowCentre
+            ? _mm256_cvtepu16_epi32(
+                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(frame.sum.narrow + c)))
+            : loadAvx2(frame.sum.wide + c);
+    const __m256i frameSum = _mm256_sub_epi32(loadAvx2(sum + c), centre);
     const __m256i frameSquares =
         _mm256_sub_epi32(loadAvx2(squares + c), loadAvx2(frame.squares + c));
     const __m256i spread = _mm256_sub_epi32(
@@ -514,10 +552,10 @@ struct WindowSums {
     int32_t deviation;
 };
 
-WindowSums plainWindow(const uint32_t* sum, const uint32_t* squares, const SpanFilterRow& filter,
+WindowSums plainWindow(WindowSumRow sum, const uint32_t* squares, const SpanFilterRow& filter,
                        int c) {
     const WindowConstants& k = filter.constants;
-    const uint32_t s = sum[c];
+    const uint32_t s = sum.at(c);
     const uint32_t m = s / k.area;
     uint32_t weighted = 0;
     const uint16_t* const* terms = filter.terms;
@@ -535,7 +573,7 @@ void pushPlainHits(int mask, int column, const uint32_t* sum, const uint32_t* sq
                    const SpanFilterRow& filter, int x0, int y) {
     for (; mask != 0; mask &= mask - 1) {
         const int c = column + __builtin_ctz(mask);
-        const WindowSums w = plainWindow(sum, squares, filter, c);
+        const WindowSums w = plainWindow({sum, nullptr}, squares, filter, c);
         filter.hits->push_back({x0 + c, y, w.cross, w.deviation, sum[c]});
     }
 }
@@ -543,18 +581,22 @@ void pushPlainHits(int mask, int column, const uint32_t* sum, const uint32_t* sq
 // Whether the 16-bit form of the cross term holds: cross = sum over the levels of weight * (R -
 // m * pixels), plus (base - mean_t) * (sum - m * windowArea), with each factor of the products in
 // a 16-bit lane.
-bool shortCrossHolds(const SpanFilterRow& f) {
-    const auto baseMinusMean = static_cast<int32_t>(f.constants.baseMinusMean);
+bool shortCrossHolds(const WindowConstants& k, const SpanLevelRow* levels, int levelCount) {
+    const auto baseMinusMean = static_cast<int32_t>(k.baseMinusMean);
     // The remainder sum - m * windowArea is below m * (area - windowArea) + area.
-    const uint32_t remainder = 255 * (f.constants.area - f.constants.windowArea) + f.constants.area;
+    const uint32_t remainder = 255 * (k.area - k.windowArea) + k.area;
     // Deviations of windows up to 1,024 pixels stay below 2^24 (whole in single precision).
     bool holds = baseMinusMean >= -32768 && baseMinusMean <= 32767 && remainder <= 32767 &&
-                 f.constants.windowArea <= 1024;
-    for (int l = 0; l < f.levelCount; ++l) {
-        holds = holds && f.levels[l].pixels * 255 <= 32767 && f.levels[l].weight >= -32768 &&
-                f.levels[l].weight <= 32767;
+                 k.windowArea <= 1024;
+    for (int l = 0; l < levelCount; ++l) {
+        holds = holds && levels[l].pixels * 255 <= 32767 && levels[l].weight >= -32768 &&
+                levels[l].weight <= 32767;
     }
     return holds;
+}
+
+bool shortCrossHolds(const SpanFilterRow& f) {
+    return shortCrossHolds(f.constants, f.levels, f.levelCount);
 }
 
 // The two weights of a 16-bit multiply-add pair in one 32-bit lane.
@@ -581,7 +623,7 @@ __attribute__((target("avx2"))) inline int keptBeside(__m256i cross, const float
 // The kept windows of a block, from its cross terms in the order of shortCrossRow.
 __attribute__((target("avx2"))) inline void pushLaneHits(int kept, int c, int count, __m256i first,
                                                          __m256i second, const float* deviation,
-                                                         const uint32_t* sum, int x0, int y,
+                                                         WindowSumRow sum, int x0, int y,
                                                          std::vector<Hit>* hits) {
     alignas(32) int32_t crossLanes[16];
     _mm256_store_si256(reinterpret_cast<__m256i*>(crossLanes), first);
@@ -593,7 +635,7 @@ __attribute__((target("avx2"))) inline void pushLaneHits(int kept, int c, int co
         if (column >= count) continue;
         // The deviations are whole numbers below 2^24, exact in single precision.
         hits->push_back(
-            {x0 + column, y, crossLanes[lane], static_cast<int32_t>(deviation[lane]), sum[column]});
+            {x0 + column, y, crossLanes[lane], static_cast<int32_t>(deviation[lane]), sum.at(column)});
     }
 }
 
@@ -602,7 +644,7 @@ __attribute__((target("avx2"))) inline void pushLaneHits(int kept, int c, int co
 // block come in the column order 0-3, 8-11 and then 4-7, 12-15, the order the deviations were
 // stored in.
 template <int R>
-__attribute__((target("avx2"))) void shortCrossRow(const SpanFilterRow& filter, const uint32_t* sum,
+__attribute__((target("avx2"))) void shortCrossRow(const SpanFilterRow& filter, WindowSumRow sum,
                                                    int count, const SpanRowScratch& scratch, int x0,
                                                    int y) {
     const int n = R > 0 ? R : filter.termCount;
@@ -610,12 +652,13 @@ __attribute__((target("avx2"))) void shortCrossRow(const SpanFilterRow& filter, 
     if constexpr (R > 0) {
         for (int i = 0; i < R; ++i) terms[i] = filter.terms[i];
     }
-    const __m256i k = _mm256_set1_epi16(static_cast<int16_t>(filter.levels[0].pixels));
+    const __m256i pixels = _mm256_set1_epi16(static_cast<int16_t>(filter.levels[0].pixels));
     const __m256i factors =
         weightPair(filter.levels[0].weight, static_cast<int32_t>(filter.constants.baseMinusMean));
     const __m256 keep = _mm256_set1_ps(filter.keepFactor);
-    for (int block : scratch.blocks) {
-        const int c = block * kSpanLanes;
+    for (int k = 0; k < scratch.kept; ++k) {
+        const int c = scratch.blocks[k] * kSpanLanes;
+        const size_t at = static_cast<size_t>(k) * kSpanLanes;
         __m256i even = load16Avx2((R > 0 ? terms[0] : filter.terms[0]) + c);
         __m256i odd = _mm256_setzero_si256();
         for (int i = 1; i < n; ++i) {
@@ -627,12 +670,12 @@ __attribute__((target("avx2"))) void shortCrossRow(const SpanFilterRow& filter, 
             }
         }
         const __m256i r = _mm256_add_epi16(even, odd);
-        const __m256i m = load16Avx2(scratch.mean.data() + c);
-        const __m256i x = _mm256_sub_epi16(r, _mm256_mullo_epi16(m, k));
-        const __m256i rest = load16Avx2(scratch.remainder.data() + c);
+        const __m256i m = load16Avx2(scratch.mean.data() + at);
+        const __m256i x = _mm256_sub_epi16(r, _mm256_mullo_epi16(m, pixels));
+        const __m256i rest = load16Avx2(scratch.remainder.data() + at);
         const __m256i first = _mm256_madd_epi16(_mm256_unpacklo_epi16(x, rest), factors);
         const __m256i second = _mm256_madd_epi16(_mm256_unpackhi_epi16(x, rest), factors);
-        const float* deviation = scratch.deviation.data() + c;
+        const float* deviation = scratch.deviation.data() + at;
         const int a = keptBeside(first, deviation, keep);
         const int b = keptBeside(second, deviation + 8, keep);
         if ((a | b) == 0) continue;
@@ -644,7 +687,7 @@ __attribute__((target("avx2"))) void shortCrossRow(const SpanFilterRow& filter, 
 // remainder last, multiplied and added in pairs.
 template <int L>
 __attribute__((target("avx2"))) void shortCrossLevels(const SpanFilterRow& filter,
-                                                      const uint32_t* sum, int count,
+                                                      WindowSumRow sum, int count,
                                                       const SpanRowScratch& scratch, int x0,
                                                       int y) {
     constexpr int kPairs = (L + 2) / 2;
@@ -665,9 +708,10 @@ __attribute__((target("avx2"))) void shortCrossLevels(const SpanFilterRow& filte
     };
     for (int v = 0; v < 2 * kPairs; v += 2) pairs[v / 2] = weightPair(weightOf(v), weightOf(v + 1));
     const __m256 keep = _mm256_set1_ps(filter.keepFactor);
-    for (int block : scratch.blocks) {
-        const int c = block * kSpanLanes;
-        const __m256i m = load16Avx2(scratch.mean.data() + c);
+    for (int k = 0; k < scratch.kept; ++k) {
+        const int c = scratch.blocks[k] * kSpanLanes;
+        const size_t at = static_cast<size_t>(k) * kSpanLanes;
+        const __m256i m = load16Avx2(scratch.mean.data() + at);
         __m256i x[2 * kPairs];
         for (int l = 0; l < L; ++l) {
             __m256i even = load16Avx2(levelTerms[l][0] + c), odd = _mm256_setzero_si256();
@@ -679,7 +723,7 @@ __attribute__((target("avx2"))) void shortCrossLevels(const SpanFilterRow& filte
                 odd = _mm256_add_epi16(odd, load16Avx2(levelTerms[l][termCounts[l] - 1] + c));
             x[l] = _mm256_sub_epi16(_mm256_add_epi16(even, odd), _mm256_mullo_epi16(m, pixels[l]));
         }
-        x[L] = load16Avx2(scratch.remainder.data() + c);
+        x[L] = load16Avx2(scratch.remainder.data() + at);
         if constexpr (L + 1 < 2 * kPairs) x[L + 1] = _mm256_setzero_si256();
         __m256i first = _mm256_madd_epi16(_mm256_unpacklo_epi16(x[0], x[1]), pairs[0]);
         __m256i second = _mm256_madd_epi16(_mm256_unpackhi_epi16(x[0], x[1]), pairs[0]);
@@ -689,7 +733,7 @@ __attribute__((target("avx2"))) void shortCrossLevels(const SpanFilterRow& filte
             second = _mm256_add_epi32(
                 second, _mm256_madd_epi16(_mm256_unpackhi_epi16(x[v], x[v + 1]), pairs[v / 2]));
         }
-        const float* deviation = scratch.deviation.data() + c;
+        const float* deviation = scratch.deviation.data() + at;
         const int a = keptBeside(first, deviation, keep);
         const int b = keptBeside(second, deviation + 8, keep);
         if ((a | b) == 0) continue;
@@ -699,7 +743,7 @@ __attribute__((target("avx2"))) void shortCrossLevels(const SpanFilterRow& filte
 
 // shortCrossLevels for the filter's own level count, L or more.
 template <int L>
-__attribute__((target("avx2"))) void levelDispatch(const SpanFilterRow& filter, const uint32_t* sum,
+__attribute__((target("avx2"))) void levelDispatch(const SpanFilterRow& filter, WindowSumRow sum,
                                                    int count, const SpanRowScratch& scratch, int x0,
                                                    int y) {
     if constexpr (L <= kMaxSpanLevels) {
@@ -708,56 +752,136 @@ __attribute__((target("avx2"))) void levelDispatch(const SpanFilterRow& filter, 
     }
 }
 
+// spanRowWindowsAvx2 for window sums of 16 bits (WindowConstants::shortMagic): the mean, the
+// remainder and t = 2 * sum - windowArea * m in 16-bit lanes, and the deviation as q - m * t,
+// which is q - 2 * m * sum + windowArea * m^2 to the bit. The 32-bit products of the 16-bit
+// lanes come in the order of shortCrossRow.
+template <bool Narrow>
+__attribute__((target("avx2"))) void shortWindowsAvx2(WindowSumRow sum, const uint32_t* squares,
+                                                      int count, const WindowConstants& k,
+                                                      SpanRowScratch* scratch) {
+    const int blocks = (count + kSpanLanes - 1) / kSpanLanes;
+    const __m256i magic = _mm256_set1_epi16(static_cast<int16_t>(k.shortMagic));
+    const __m128i shift = _mm_cvtsi32_si128(k.shortShift);
+    const __m256i windowArea = _mm256_set1_epi16(static_cast<int16_t>(k.windowArea));
+    int* kept = scratch->blocks.data();
+    uint16_t* mean = scratch->mean.data();
+    uint16_t* remainder = scratch->remainder.data();
+    float* deviation = scratch->deviation.data();
+    for (int b = 0; b < blocks; ++b) {
+        const int c = b * kSpanLanes;
+        const __m256i s = Narrow ? load16Avx2(sum.narrow + c)
+                                 : packInOrder(loadAvx2(sum.wide + c), loadAvx2(sum.wide + c + 8));
+        const __m256i m = _mm256_srl_epi16(_mm256_mulhi_epu16(s, magic), shift);
+        const __m256i rest = _mm256_sub_epi16(s, _mm256_mullo_epi16(m, windowArea));
+        const __m256i t = _mm256_add_epi16(s, rest);
+        const __m256i productLow = _mm256_mullo_epi16(m, t);
+        const __m256i productHigh = _mm256_mulhi_epu16(m, t);
+        const __m256i qLow = loadAvx2(squares + c), qHigh = loadAvx2(squares + c + 8);
+        const __m256i first =
+            _mm256_sub_epi32(_mm256_permute2x128_si256(qLow, qHigh, 0x20),
+                             _mm256_unpacklo_epi16(productLow, productHigh));
+        const __m256i second =
+            _mm256_sub_epi32(_mm256_permute2x128_si256(qLow, qHigh, 0x31),
+                             _mm256_unpackhi_epi16(productLow, productHigh));
+        const __m256i spread = _mm256_or_si256(first, second);
+        if (_mm256_testz_si256(spread, spread)) continue;
+        *kept++ = b;
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(mean), m);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(remainder), rest);
+        _mm256_storeu_ps(deviation, _mm256_cvtepi32_ps(first));
+        _mm256_storeu_ps(deviation + 8, _mm256_cvtepi32_ps(second));
+        mean += kSpanLanes;
+        remainder += kSpanLanes;
+        deviation += kSpanLanes;
+    }
+    scratch->kept = static_cast<int>(kept - scratch->blocks.data());
+}
+
 // Per block of 16 windows: m and the remainder in 16-bit lanes, the deviations as floats in the
 // order of shortCrossRow; the blocks whose windows all have one level throughout are left out.
-__attribute__((target("avx2"))) void spanRowWindowsAvx2(const uint32_t* sum,
-                                                        const uint32_t* squares, int count,
-                                                        const WindowConstants& k,
-                                                        SpanRowScratch* scratch,
-                                                        const FrameSums* frame) {
+// The windows of 32-bit sums, with the frame test when there is one (Frame 0 none, 1 with wide
+// centre sums, 2 with narrow ones).
+template <int Frame>
+__attribute__((target("avx2"))) void wideWindowsAvx2(const uint32_t* sum, const uint32_t* squares,
+                                                     int count, const WindowConstants& k,
+                                                     SpanRowScratch* scratch,
+                                                     const FrameSums* frame) {
     const VectorConstants v = vectorConstants(k);
     const int blocks = (count + kSpanLanes - 1) / kSpanLanes;
-    scratch->mean.resize(static_cast<size_t>(blocks) * kSpanLanes);
-    scratch->remainder.resize(static_cast<size_t>(blocks) * kSpanLanes);
-    scratch->deviation.resize(static_cast<size_t>(blocks) * kSpanLanes);
-    scratch->blocks.clear();
+    int kept = 0;
     for (int b = 0; b < blocks; ++b) {
         const int c = b * kSpanLanes;
         const VectorWindow low = vectorWindow(sum + c, squares + c, v);
         const VectorWindow high = vectorWindow(sum + c + 8, squares + c + 8, v);
-        if (frame) {
-            const __m256i dead =
-                _mm256_and_si256(deadLanes(sum, squares, low.deviation, *frame, c),
-                                 deadLanes(sum, squares, high.deviation, *frame, c + 8));
+        // A block of windows of one level each is left out before its frame test.
+        const __m256i spread = _mm256_or_si256(low.deviation, high.deviation);
+        if (_mm256_testz_si256(spread, spread)) continue;
+        if constexpr (Frame > 0) {
+            const __m256i dead = _mm256_and_si256(
+                deadLanes<Frame == 2>(sum, squares, low.deviation, *frame, c),
+                deadLanes<Frame == 2>(sum, squares, high.deviation, *frame, c + 8));
             if (_mm256_testc_si256(dead, _mm256_set1_epi32(-1))) continue;
-        } else {
-            const __m256i spread = _mm256_or_si256(low.deviation, high.deviation);
-            if (_mm256_testz_si256(spread, spread)) continue;
         }
-        scratch->blocks.push_back(b);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(scratch->mean.data() + c),
+        const size_t at = static_cast<size_t>(kept) * kSpanLanes;
+        scratch->blocks[kept++] = b;
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(scratch->mean.data() + at),
                             packInOrder(low.mean, high.mean));
         const __m256i restLow =
             _mm256_sub_epi32(low.sum, _mm256_mullo_epi32(low.mean, v.windowArea));
         const __m256i restHigh =
             _mm256_sub_epi32(high.sum, _mm256_mullo_epi32(high.mean, v.windowArea));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(scratch->remainder.data() + c),
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(scratch->remainder.data() + at),
                             packInOrder(restLow, restHigh));
-        float* d = scratch->deviation.data() + c;
+        float* d = scratch->deviation.data() + at;
         _mm256_storeu_ps(
             d, _mm256_cvtepi32_ps(_mm256_permute2x128_si256(low.deviation, high.deviation, 0x20)));
         _mm256_storeu_ps(d + 8, _mm256_cvtepi32_ps(_mm256_permute2x128_si256(
                                     low.deviation, high.deviation, 0x31)));
     }
+    scratch->kept = kept;
 }
 
-__attribute__((target("avx2"))) void spanRowHitsAvx2(const uint32_t* sum, const uint32_t* squares,
-                                                     int count, const SpanFilterRow* filters,
-                                                     int filterCount, int x0, int y,
-                                                     SpanRowScratch* scratch,
-                                                     const FrameSums* frame) {
-    spanRowWindowsAvx2(sum, squares, count, filters[0].constants, scratch, frame);
-    if (scratch->blocks.empty()) return;
+__attribute__((target("avx2"))) void spanRowWindowsAvx2(WindowSumRow sum,
+                                                        const uint32_t* squares, int count,
+                                                        const WindowConstants& k,
+                                                        SpanRowScratch* scratch,
+                                                        const FrameSums* frame) {
+    const int blocks = (count + kSpanLanes - 1) / kSpanLanes;
+    scratch->mean.resize(static_cast<size_t>(blocks) * kSpanLanes);
+    scratch->remainder.resize(static_cast<size_t>(blocks) * kSpanLanes);
+    scratch->deviation.resize(static_cast<size_t>(blocks) * kSpanLanes);
+    scratch->blocks.resize(static_cast<size_t>(blocks));
+    if (sum.narrow) return shortWindowsAvx2<true>(sum, squares, count, k, scratch);
+    if (!frame && k.shortMagic != 0) return shortWindowsAvx2<false>(sum, squares, count, k, scratch);
+    if (!frame) return wideWindowsAvx2<0>(sum.wide, squares, count, k, scratch, frame);
+    if (frame->sum.narrow) return wideWindowsAvx2<2>(sum.wide, squares, count, k, scratch, frame);
+    wideWindowsAvx2<1>(sum.wide, squares, count, k, scratch, frame);
+}
+
+__attribute__((target("avx2"))) void blockSpanSums16Avx2(const uint16_t* const* rows,
+                                                         const RowSpan* spans, int spanCount,
+                                                         const int* blocks, int blockCount,
+                                                         uint16_t* out) {
+    for (int k = 0; k < blockCount; ++k) {
+        const int c = blocks[k] * kSpanLanes;
+        __m256i total = _mm256_setzero_si256();
+        for (int i = 0; i < spanCount; ++i) {
+            const uint16_t* row = rows[spans[i].row] + c;
+            total = _mm256_add_epi16(total, _mm256_sub_epi16(load16Avx2(row + spans[i].end),
+                                                             load16Avx2(row + spans[i].begin)));
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + c), total);
+    }
+}
+
+// The filters over the blocks spanRowWindowsAvx2 kept.
+__attribute__((target("avx2"))) void spanRowFiltersAvx2(WindowSumRow sum,
+                                                        const uint32_t* squares, int count,
+                                                        const SpanFilterRow* filters,
+                                                        int filterCount, int x0, int y,
+                                                        SpanRowScratch* scratch) {
+    if (scratch->kept == 0) return;
     for (int f = 0; f < filterCount; ++f) {
         const SpanFilterRow& filter = filters[f];
         if (shortCrossHolds(filter) && filter.levelCount > 1) {
@@ -784,8 +908,8 @@ __attribute__((target("avx2"))) void spanRowHitsAvx2(const uint32_t* sum, const 
         const __m256i templateSum =
             _mm256_set1_epi32(static_cast<int32_t>(filter.constants.templateSum));
         const __m256 factor = _mm256_set1_ps(filter.keepFactor);
-        for (int block : scratch->blocks) {
-            const int c = block * kSpanLanes;
+        for (int k = 0; k < scratch->kept; ++k) {
+            const int c = scratch->blocks[k] * kSpanLanes;
             // The weighted level sums, 32 bits wide.
             __m256i low32 = _mm256_setzero_si256(), high32 = _mm256_setzero_si256();
             const uint16_t* const* terms = filter.terms;
@@ -802,14 +926,14 @@ __attribute__((target("avx2"))) void spanRowHitsAvx2(const uint32_t* sum, const 
                     high32, _mm256_mullo_epi32(
                                 weight, _mm256_cvtepu16_epi32(_mm256_extracti128_si256(r, 1))));
             }
-            const VectorWindow low = vectorWindow(sum + c, squares + c, v);
-            const VectorWindow high = vectorWindow(sum + c + 8, squares + c + 8, v);
+            const VectorWindow low = vectorWindow(sum.wide + c, squares + c, v);
+            const VectorWindow high = vectorWindow(sum.wide + c + 8, squares + c + 8, v);
             const __m256i lowCross = windowCrossTerm(low32, low, baseMinusMean, templateSum);
             const __m256i highCross = windowCrossTerm(high32, high, baseMinusMean, templateSum);
             int mask = keptLanes(lowCross, low.deviation, factor) |
                        keptLanes(highCross, high.deviation, factor) << 8;
             if (count - c < kSpanLanes) mask &= (1 << (count - c)) - 1;
-            pushPlainHits(mask, c, sum, squares, filter, x0, y);
+            pushPlainHits(mask, c, sum.wide, squares, filter, x0, y);
         }
     }
 }
@@ -817,7 +941,27 @@ __attribute__((target("avx2"))) void spanRowHitsAvx2(const uint32_t* sum, const 
 
 WindowConstants windowConstants(uint32_t area, uint32_t windowArea, uint32_t baseMinusMean,
                                 uint32_t templateSum, int32_t st) {
-    return {area, windowArea, baseMinusMean, templateSum, st, (uint64_t{1} << 32) / area + 1};
+    WindowConstants k{area, windowArea, baseMinusMean, templateSum, st,
+                      (uint64_t{1} << 32) / area + 1, 0, 0};
+    // With sums of at most 255 * windowArea: the 16-bit lanes hold every sum, and 2 * sum -
+    // windowArea * mean, which is sum plus the remainder below the area when the window is the
+    // template's whole square, and at most 2 * sum otherwise.
+    const uint64_t largest = uint64_t{255} * windowArea;
+    const uint64_t doubled = area == windowArea ? largest + area : 2 * largest;
+    if (area == 0 || largest >= 65536 || doubled >= 65536) return k;
+    // M = ceil(2^N / area) misses by e = M * area - 2^N; floor(s * M / 2^N) = floor(s / area)
+    // whenever s * e < 2^N, as then the excess s * e / (area * 2^N) stays below 1 / area.
+    for (int shift = 15; shift >= 0; --shift) {
+        const uint64_t power = uint64_t{1} << (16 + shift);
+        const uint64_t magic = (power + area - 1) / area;
+        if (magic >= 65536) continue;
+        if (largest * (magic * area - power) < power) {
+            k.shortMagic = static_cast<uint32_t>(magic);
+            k.shortShift = shift;
+            break;
+        }
+    }
+    return k;
 }
 
 void rowPrefixes(const uint8_t* pixels, int width, uint32_t* prefix, uint32_t* prefixSquares) {
@@ -960,6 +1104,10 @@ void spanSums16(const uint16_t* prefix, const Span* spans, int spanCount, uint16
                 return spanSums16Avx2<1>(prefix, spans, spanCount, out, count);
             case 2:
                 return spanSums16Avx2<2>(prefix, spans, spanCount, out, count);
+            case 3:
+                return spanSums16Avx2<3>(prefix, spans, spanCount, out, count);
+            case 4:
+                return spanSums16Avx2<4>(prefix, spans, spanCount, out, count);
             default:
                 return spanSums16Avx2<0>(prefix, spans, spanCount, out, count);
         }
@@ -991,15 +1139,36 @@ void replaceRowSums16(const uint16_t* prefix, const uint32_t* prefixSquares, int
     }
 }
 
+void replaceRowSums16(const uint16_t* prefix, const uint32_t* prefixSquares, int width,
+                      uint16_t* pixelSums, uint32_t* squareSums, const uint16_t* sumBefore,
+                      const uint32_t* squaresBefore, uint16_t* sum, uint32_t* squares, int count) {
+    if (vectorLoops()) {
+        return replaceNarrowRowSums16Avx2(prefix, prefixSquares, width, pixelSums, squareSums,
+                                          sumBefore, squaresBefore, sum, squares, count);
+    }
+    for (int c = 0; c < count; ++c) {
+        const auto s = static_cast<uint16_t>(prefix[c + width] - prefix[c]);
+        const uint32_t q = prefixSquares[c + width] - prefixSquares[c];
+        sum[c] = static_cast<uint16_t>(sumBefore[c] + s - pixelSums[c]);
+        squares[c] = squaresBefore[c] + q - squareSums[c];
+        pixelSums[c] = s;
+        squareSums[c] = q;
+    }
+}
+
+bool narrowSumsHold(const WindowConstants& constants, const SpanLevelRow* levels, int levelCount) {
+    return constants.shortMagic != 0 && shortCrossHolds(constants, levels, levelCount);
+}
+
 bool frameTestHolds(uint32_t pixels) {
     // The spread pixels * sum p^2 - (sum p)^2 is at most pixels^2 * 127.5^2.
     return pixels > 0 && uint64_t{pixels} * pixels * 16257 < (uint64_t{1} << 31);
 }
 
 // Whether the frame test leaves out window c.
-static bool frameLeavesOut(const uint32_t* sum, const uint32_t* squares, int32_t deviation,
+static bool frameLeavesOut(WindowSumRow sum, const uint32_t* squares, int32_t deviation,
                            const FrameSums& frame, int c) {
-    const uint32_t frameSum = sum[c] - frame.sum[c];
+    const uint32_t frameSum = sum.at(c) - frame.sum.at(c);
     const uint32_t frameSquares = squares[c] - frame.squares[c];
     const auto spread = static_cast<int32_t>(frame.pixels * frameSquares - frameSum * frameSum);
     return static_cast<float>(spread) > frame.limit * static_cast<float>(deviation);
@@ -1027,12 +1196,22 @@ void moveRowSums(const uint16_t* entering, const uint32_t* enteringSquares, cons
     }
 }
 
-void spanRowHits(const uint32_t* sum, const uint32_t* squares, int count,
-                 const SpanFilterRow* filters, int filterCount, int x0, int y,
-                 SpanRowScratch* scratch, const FrameSums* frame) {
+void spanRowWindows(WindowSumRow sum, const uint32_t* squares, int count,
+                    const WindowConstants& constants, SpanRowScratch* scratch,
+                    const FrameSums* frame) {
+    if (vectorLoops()) return spanRowWindowsAvx2(sum, squares, count, constants, scratch, frame);
+    const int blocks = (count + kSpanLanes - 1) / kSpanLanes;
+    scratch->blocks.resize(static_cast<size_t>(blocks));
+    for (int b = 0; b < blocks; ++b) scratch->blocks[b] = b;
+    scratch->kept = blocks;
+}
+
+void spanRowFilters(WindowSumRow sum, const uint32_t* squares, int count,
+                    const SpanFilterRow* filters, int filterCount, int x0, int y,
+                    SpanRowScratch* scratch, const FrameSums* frame) {
     if (filterCount <= 0) return;
     if (vectorLoops()) {
-        return spanRowHitsAvx2(sum, squares, count, filters, filterCount, x0, y, scratch, frame);
+        return spanRowFiltersAvx2(sum, squares, count, filters, filterCount, x0, y, scratch);
     }
     for (int c = 0; c < count; ++c) {
         if (frame) {
@@ -1043,8 +1222,31 @@ void spanRowHits(const uint32_t* sum, const uint32_t* squares, int count,
             const WindowSums w = plainWindow(sum, squares, filters[f], c);
             const float x = static_cast<float>(w.cross);
             if (w.cross > 0 && x * x >= filters[f].keepFactor * static_cast<float>(w.deviation)) {
-                filters[f].hits->push_back({x0 + c, y, w.cross, w.deviation, sum[c]});
+                filters[f].hits->push_back({x0 + c, y, w.cross, w.deviation, sum.at(c)});
             }
+        }
+    }
+}
+
+void spanRowHits(WindowSumRow sum, const uint32_t* squares, int count,
+                 const SpanFilterRow* filters, int filterCount, int x0, int y,
+                 SpanRowScratch* scratch, const FrameSums* frame) {
+    if (filterCount <= 0) return;
+    if (vectorLoops()) spanRowWindowsAvx2(sum, squares, count, filters[0].constants, scratch, frame);
+    spanRowFilters(sum, squares, count, filters, filterCount, x0, y, scratch, frame);
+}
+
+void blockSpanSums16(const uint16_t* const* rows, const RowSpan* spans, int spanCount,
+                     const int* blocks, int blockCount, uint16_t* out) {
+    if (vectorLoops()) return blockSpanSums16Avx2(rows, spans, spanCount, blocks, blockCount, out);
+    for (int k = 0; k < blockCount; ++k) {
+        for (int c = blocks[k] * kSpanLanes; c < (blocks[k] + 1) * kSpanLanes; ++c) {
+            uint16_t total = 0;
+            for (int i = 0; i < spanCount; ++i) {
+                const uint16_t* row = rows[spans[i].row];
+                total = static_cast<uint16_t>(total + row[c + spans[i].end] - row[c + spans[i].begin]);
+            }
+            out[c] = total;
         }
     }
 }

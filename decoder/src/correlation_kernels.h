@@ -35,6 +35,11 @@ struct WindowConstants {
     uint32_t templateSum;    // sum of the centred template over the window
     int32_t st;              // sum of the squared centred template
     uint64_t divisionMagic;  // floor(2^32 / area) + 1: the vector loops divide by multiplying
+    // When every window sum and 2 * sum - windowArea * mean fit in 16 bits: sum / area =
+    // ((sum * shortMagic) >> 16) >> shortShift for every window sum, and the shared pass forms
+    // the means and deviations in 16-bit lanes. 0: not so.
+    uint32_t shortMagic;
+    int shortShift;
 };
 
 WindowConstants windowConstants(uint32_t area, uint32_t windowArea, uint32_t baseMinusMean,
@@ -87,12 +92,18 @@ struct Span {
 // a multiple of 16.
 void spanSums16(const uint16_t* prefix, const Span* spans, int spanCount, uint16_t* out, int count);
 
-// replaceRowSums over a 16-bit pixel prefix, the row pixel sums kept in 16 bits; count a
-// multiple of 16. The window sums before the change are read from sumBefore and squaresBefore,
+// replaceRowSums over a 16-bit pixel prefix, the row pixel sums kept in 16 bits; width at most
+// 128, count a multiple of 16. The window sums before the change are read from sumBefore and squaresBefore,
 // which may be sum and squares themselves.
 void replaceRowSums16(const uint16_t* prefix, const uint32_t* prefixSquares, int width,
                       uint16_t* pixelSums, uint32_t* squareSums, const uint32_t* sumBefore,
                       const uint32_t* squaresBefore, uint32_t* sum, uint32_t* squares, int count);
+
+// The same with the window sums in 16 bits, modulo 2^16: exact where every window sum is below
+// 2^16.
+void replaceRowSums16(const uint16_t* prefix, const uint32_t* prefixSquares, int width,
+                      uint16_t* pixelSums, uint32_t* squareSums, const uint16_t* sumBefore,
+                      const uint32_t* squaresBefore, uint16_t* sum, uint32_t* squares, int count);
 
 struct Hit {
     int x;  // window column
@@ -128,10 +139,26 @@ struct SpanFilterRow {
 
 // Working rows of spanRowHits, kept between calls.
 struct SpanRowScratch {
-    std::vector<uint16_t> mean, remainder;  // per window: m = sum / area, sum - m * windowArea
-    std::vector<float> deviation;           // per block of 16, in the order of the vector loops
-    std::vector<int> blocks;                // the blocks with windows of more than one level
+    // The blocks of 16 windows with windows of more than one level, the first `kept` of blocks;
+    // per window of the k-th of them, at 16 k on: m = sum / area, sum - m * windowArea, and the
+    // deviation (in the order of the vector loops).
+    std::vector<uint16_t> mean, remainder;
+    std::vector<float> deviation;
+    std::vector<int> blocks;
+    int kept = 0;
 };
+
+// The pixel sums of a row of windows, per window column: 32 bits wide, or (narrow) 16 bits where
+// every window sum fits them.
+struct WindowSumRow {
+    const uint32_t* wide = nullptr;
+    const uint16_t* narrow = nullptr;
+    uint32_t at(int c) const { return narrow ? narrow[c] : wide[c]; }
+};
+
+// Whether a row of windows of a template may come with narrow sums: its windows' mean and cross
+// term are then formed in 16-bit lanes throughout.
+bool narrowSumsHold(const WindowConstants& constants, const SpanLevelRow* levels, int levelCount);
 
 // The sums of a square inside each window, for the test of templates that are one level on the
 // frame around it: sum and squares per window column (readable as the window sums), pixels the
@@ -139,7 +166,7 @@ struct SpanRowScratch {
 // A window whose frame holds more, pixels * (frame squares) - (frame sum)^2 > limit * deviation
 // in single precision, cannot reach the templates' level and is left out.
 struct FrameSums {
-    const uint32_t* sum;
+    WindowSumRow sum;
     const uint32_t* squares;
     uint32_t pixels;
     float limit;
@@ -162,12 +189,36 @@ void moveRowSums(const uint16_t* entering, const uint32_t* enteringSquares, cons
 // For the windows c < count of one window row (x0 + c, y) with pixel sums sum and square sums
 // squares (readable up to count rounded up to 16): appends to each filter's hits the windows
 // that rowCandidates keeps, in order. The filters share area, windowArea and divisionMagic, and
-// their sums under each level stay below 2^16.
+// their sums under each level stay below 2^16; with narrow sums, every filter is one that
+// narrowSumsHold takes, and the row has no frame test of its own.
 // With a frame, the windows its test leaves out may be left out (all of them on the plain
 // loops, blocks of 16 where each is left out on the vector loops).
-void spanRowHits(const uint32_t* sum, const uint32_t* squares, int count,
+void spanRowHits(WindowSumRow sum, const uint32_t* squares, int count,
                  const SpanFilterRow* filters, int filterCount, int x0, int y,
                  SpanRowScratch* scratch, const FrameSums* frame = nullptr);
+
+// spanRowHits in two steps, so that sums only some blocks need can be formed in between:
+// spanRowWindows lists in scratch the blocks of 16 windows that the filters will read (the first
+// scratch->kept of scratch->blocks, all of them on the plain loops); spanRowFilters, with the
+// same arguments as spanRowHits, then appends the hits.
+void spanRowWindows(WindowSumRow sum, const uint32_t* squares, int count,
+                    const WindowConstants& constants, SpanRowScratch* scratch,
+                    const FrameSums* frame);
+void spanRowFilters(WindowSumRow sum, const uint32_t* squares, int count,
+                    const SpanFilterRow* filters, int filterCount, int x0, int y,
+                    SpanRowScratch* scratch, const FrameSums* frame);
+
+// A run of pixels in one window row: columns [begin, end) of rows[row].
+struct RowSpan {
+    int row;
+    int begin;
+    int end;
+};
+
+// For each listed block b of 16 windows and each window c of it (16 b <= c < 16 b + 16):
+// out[c] = the sum over the spans of rows[row][c + end] - rows[row][c + begin], modulo 2^16.
+void blockSpanSums16(const uint16_t* const* rows, const RowSpan* spans, int spanCount,
+                     const int* blocks, int blockCount, uint16_t* out);
 
 // Whether the vector loops are in use.
 bool vectorLoopsInUse();

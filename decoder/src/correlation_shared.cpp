@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "correlation_tiles.h"
+#include "kept_scratch.h"
 
 namespace vexel {
 namespace {
@@ -43,6 +44,7 @@ struct Group {
     // window sums serve the frame test, frame rows after they were formed.
     int centreGroup = -1;
     int sumRows = 1;  // the rows of window sums the group keeps, for the groups it serves
+    bool narrow = false;  // its window sums in 16 bits (kernels::narrowSumsHold)
 };
 
 // The frame test pays for its sums only when the frame is most of the window.
@@ -67,6 +69,9 @@ struct Plan {
     std::vector<std::vector<Span>> patterns;  // the first run of each begins at column 0
     std::vector<std::vector<Use>> uses;       // per filter
     std::vector<Group> groups;                // filters of one window side and divisor
+    // Per filter of a group with a frame, whose test leaves out most blocks: its level sums are
+    // formed for the blocks kept only, per level from these runs of the window rows.
+    std::vector<std::vector<std::vector<kernels::RowSpan>>> lateLevels;
     int wMin = 0, wMax = 0, maxShift = 0;
 };
 
@@ -74,10 +79,35 @@ Plan makePlan(const std::vector<SpanFilter>& filters) {
     Plan plan;
     plan.wMin = kMaxSide;
     plan.uses.resize(filters.size());
+    plan.lateLevels.resize(filters.size());
     for (size_t f = 0; f < filters.size(); ++f) {
         const SpanFilter& filter = filters[f];
         plan.wMin = std::min(plan.wMin, filter.w);
         plan.wMax = std::max(plan.wMax, filter.w);
+        const auto group = std::find_if(
+            plan.groups.begin(), plan.groups.end(),
+            [&](const Group& g) { return g.w == filter.w && g.area == filter.constants.area; });
+        if (group == plan.groups.end()) {
+            plan.groups.push_back({filter.w, filter.constants.area, {static_cast<int>(f)}});
+        } else {
+            group->filters.push_back(static_cast<int>(f));
+        }
+    }
+    for (Group& group : plan.groups) chooseFrame(group, filters);
+    for (const Group& group : plan.groups) {
+        if (group.frame == 0) continue;
+        for (int f : group.filters) {
+            for (const SpanLevel& level : filters[f].levels) {
+                std::vector<kernels::RowSpan> spans;
+                for (int i = 0; i < filters[f].w; ++i)
+                    for (const Span& s : level.rows[i]) spans.push_back({i, s.begin, s.end});
+                plan.lateLevels[f].push_back(std::move(spans));
+            }
+        }
+    }
+    for (size_t f = 0; f < filters.size(); ++f) {
+        const SpanFilter& filter = filters[f];
+        if (!plan.lateLevels[f].empty()) continue;
         for (const SpanLevel& level : filter.levels) {
             for (int i = 0; i < filter.w; ++i) {
                 const std::vector<Span>& runs = level.rows[i];
@@ -98,16 +128,22 @@ Plan makePlan(const std::vector<SpanFilter>& filters) {
                 plan.maxShift = std::max(plan.maxShift, shift);
             }
         }
-        const auto group = std::find_if(
-            plan.groups.begin(), plan.groups.end(),
-            [&](const Group& g) { return g.w == filter.w && g.area == filter.constants.area; });
-        if (group == plan.groups.end()) {
-            plan.groups.push_back({filter.w, filter.constants.area, {static_cast<int>(f)}});
-        } else {
-            group->filters.push_back(static_cast<int>(f));
+    }
+    for (Group& group : plan.groups) {
+        group.narrow = group.frame == 0;
+        for (int f : group.filters) {
+            std::vector<kernels::SpanLevelRow> levels;
+            for (const SpanLevel& level : filters[f].levels) {
+                kernels::SpanLevelRow row{0, level.weight, 0};
+                for (const auto& spans : level.rows)
+                    for (const Span& span : spans) row.pixels += span.end - span.begin;
+                levels.push_back(row);
+            }
+            group.narrow = group.narrow &&
+                           kernels::narrowSumsHold(filters[f].constants, levels.data(),
+                                                   static_cast<int>(levels.size()));
         }
     }
-    for (Group& group : plan.groups) chooseFrame(group, filters);
     for (Group& group : plan.groups) {
         if (group.frame == 0) continue;
         const int side = group.w - 2 * group.frame;
@@ -132,12 +168,24 @@ struct GroupSums {
     std::vector<uint16_t> rowSums;
     std::vector<uint32_t> rowSquares;
     std::vector<uint32_t> sum, squares;  // a ring of sumRows rows of window sums
+    std::vector<uint16_t> narrowSum;     // in place of sum for a narrow group
     // With a frame: the row sums of the centre square's columns, a ring of its side and frame
     // rows and one more, and its window sums, which run frame rows behind the window's.
     int innerSide = 0, innerRows = 0;
     std::vector<uint16_t> innerRowSums;
     std::vector<uint32_t> innerRowSquares;
     std::vector<uint32_t> innerSum, innerSquares;
+};
+
+// The working rows of a tile, which a thread keeps from one tile to the next: a fresh set would
+// be allocated and cleared for every tile.
+struct TileRows {
+    std::vector<uint16_t> prefix;  // a ring of the last rows' pixel prefix sums
+    std::vector<uint32_t> prefixSquares;
+    std::vector<uint16_t> terms;
+    std::vector<GroupSums> sums;
+    kernels::SpanRowScratch scratch;
+    std::vector<uint16_t> lateSums;  // per level of the late filters, its sums over a window row
 };
 
 void searchTile(const Plan& plan, const std::vector<SpanFilter>& filters, const uint8_t* image,
@@ -148,21 +196,39 @@ void searchTile(const Plan& plan, const std::vector<SpanFilter>& filters, const 
     const int width = std::min(tile.count + plan.wMax, cols - tile.c0);
     const int ringRows = plan.wMax;
 
-    // The centre squares' sums are read up to a frame and a block further.
-    std::vector<uint16_t> prefix(static_cast<size_t>(termColumns) + 2 * plan.wMax + 2 * kLanes, 0);
-    std::vector<uint32_t> prefixSquares(prefix.size(), 0);
-    std::vector<uint16_t> terms(plan.patterns.size() * ringRows * static_cast<size_t>(termColumns),
-                                0);
+    thread_local TileRows kept;
+    // The centre squares' sums are read up to a frame and a block further. The late filters read
+    // the prefix sums of their window rows, the last wMax rows.
+    const size_t prefixColumns = static_cast<size_t>(termColumns) + 2 * plan.wMax + 2 * kLanes;
+    std::vector<uint16_t>& prefixRing = kept.prefix;
+    std::vector<uint32_t>& prefixSquares = kept.prefixSquares;
+    prefixRing.assign(prefixColumns * ringRows, 0);
+    prefixSquares.assign(prefixColumns, 0);
+    auto prefixRow = [&](int y) {
+        return prefixRing.data() + static_cast<size_t>((y - tile.r0) % ringRows) * prefixColumns;
+    };
+    size_t lateLevelCount = 0;
+    for (const auto& levels : plan.lateLevels) lateLevelCount += levels.size();
+    kept.lateSums.resize(lateLevelCount * termColumns);
+    // Each term row is written in full before a window reads it. Templates of many patterns may
+    // grow the rows beyond what a thread keeps.
+    std::vector<uint16_t>& terms = kept.terms;
+    const ScratchRelease<uint16_t> releaseTerms(terms);
+    terms.resize(plan.patterns.size() * ringRows * static_cast<size_t>(termColumns));
     auto termRow = [&](int pattern, int y) {
         return terms.data() +
                (static_cast<size_t>(pattern) * ringRows + (y - tile.r0) % ringRows) * termColumns;
     };
 
-    std::vector<GroupSums> sums(plan.groups.size());
+    std::vector<GroupSums>& sums = kept.sums;
+    sums.resize(plan.groups.size());
     int imageRowEnd = tile.r0;
     for (size_t g = 0; g < plan.groups.size(); ++g) {
         const int w = plan.groups[g].w;
         GroupSums& s = sums[g];
+        s.sumEnd = 0;
+        s.columns = 0;
+        s.innerSide = s.innerRows = 0;
         s.count = std::min(tile.count, cols - w - tile.c0);
         s.rowEnd = std::min(tile.r1, rows - w);
         if (s.count <= 0 || s.rowEnd <= tile.r0) {
@@ -190,7 +256,11 @@ void searchTile(const Plan& plan, const std::vector<SpanFilter>& filters, const 
         const size_t columns = s.columns;
         s.rowSums.assign(columns * w, 0);
         s.rowSquares.assign(columns * w, 0);
-        s.sum.assign(columns * plan.groups[g].sumRows, 0);
+        if (plan.groups[g].narrow) {
+            s.narrowSum.assign(columns * plan.groups[g].sumRows, 0);
+        } else {
+            s.sum.assign(columns * plan.groups[g].sumRows, 0);
+        }
         s.squares.assign(columns * plan.groups[g].sumRows, 0);
         if (plan.groups[g].frame > 0 && plan.groups[g].centreGroup < 0) {
             s.innerSide = w - 2 * plan.groups[g].frame;
@@ -218,19 +288,28 @@ void searchTile(const Plan& plan, const std::vector<SpanFilter>& filters, const 
         }
     }
     std::vector<kernels::SpanFilterRow> filterRows;
-    kernels::SpanRowScratch scratch;
-    // Per filter, its levels as the row kernels take them: term rows, weight and pixels.
+    kernels::SpanRowScratch& scratch = kept.scratch;
+    // Per filter, its levels as the row kernels take them: term rows, weight and pixels. A late
+    // filter has one term row per level, its sums over the whole window row.
     std::vector<std::vector<kernels::SpanLevelRow>> levelRows(filters.size());
+    std::vector<std::vector<uint16_t*>> lateRows(filters.size());
+    size_t lateRow = 0;
     for (size_t f = 0; f < filters.size(); ++f) {
+        const bool late = !plan.lateLevels[f].empty();
         for (const SpanLevel& level : filters[f].levels) {
             kernels::SpanLevelRow row{0, level.weight, 0};
             for (const auto& spans : level.rows) {
                 row.terms += spans.empty() ? 0 : 1;
                 for (const Span& s : spans) row.pixels += s.end - s.begin;
             }
+            if (late) {
+                row.terms = 1;
+                lateRows[f].push_back(kept.lateSums.data() + lateRow++ * termColumns);
+            }
             levelRows[f].push_back(row);
         }
     }
+    std::vector<const uint16_t*> windowPrefixRows(static_cast<size_t>(plan.wMax));
     for (int y = tile.r0; y < imageRowEnd; ++y) {
         const uint8_t* px = image + static_cast<size_t>(y) * cols + tile.c0;
         if (y + kPrefetchRows < imageRowEnd) {
@@ -238,9 +317,10 @@ void searchTile(const Plan& plan, const std::vector<SpanFilter>& filters, const 
             for (int j = 0; j < width; j += 64) __builtin_prefetch(ahead + j);
             __builtin_prefetch(ahead + width - 1);
         }
-        kernels::rowPrefixes16(px, width, prefix.data(), prefixSquares.data());
+        const uint16_t* prefix = prefixRow(y);
+        kernels::rowPrefixes16(px, width, prefixRow(y), prefixSquares.data());
         for (size_t p = 0; p < plan.patterns.size(); ++p) {
-            kernels::spanSums16(prefix.data(), plan.patterns[p].data(),
+            kernels::spanSums16(prefix, plan.patterns[p].data(),
                                 static_cast<int>(plan.patterns[p].size()),
                                 termRow(static_cast<int>(p), y), termColumns);
         }
@@ -254,19 +334,32 @@ void searchTile(const Plan& plan, const std::vector<SpanFilter>& filters, const 
             auto sumSlot = [&](int row) {
                 return static_cast<size_t>((row - tile.r0 + sumRows) % sumRows) * columns;
             };
-            uint32_t* sum = s.sum.data() + sumSlot(y);
+            const bool narrow = plan.groups[g].narrow;
+            kernels::WindowSumRow sum;
             uint32_t* squares = s.squares.data() + sumSlot(y);
-            kernels::replaceRowSums16(
-                prefix.data(), prefixSquares.data(), w, s.rowSums.data() + slot,
-                s.rowSquares.data() + slot, s.sum.data() + sumSlot(y - 1),
-                s.squares.data() + sumSlot(y - 1), sum, squares, static_cast<int>(columns));
+            if (narrow) {
+                uint16_t* now = s.narrowSum.data() + sumSlot(y);
+                kernels::replaceRowSums16(prefix, prefixSquares.data(), w, s.rowSums.data() + slot,
+                                          s.rowSquares.data() + slot,
+                                          s.narrowSum.data() + sumSlot(y - 1),
+                                          s.squares.data() + sumSlot(y - 1), now, squares,
+                                          static_cast<int>(columns));
+                sum.narrow = now;
+            } else {
+                uint32_t* now = s.sum.data() + sumSlot(y);
+                kernels::replaceRowSums16(prefix, prefixSquares.data(), w, s.rowSums.data() + slot,
+                                          s.rowSquares.data() + slot, s.sum.data() + sumSlot(y - 1),
+                                          s.squares.data() + sumSlot(y - 1), now, squares,
+                                          static_cast<int>(columns));
+                sum.wide = now;
+            }
             const int frame = plan.groups[g].frame;
             const int centre = plan.groups[g].centreGroup;
             if (frame > 0 && centre < 0) {
                 auto innerSlot = [&](int row) {
                     return static_cast<size_t>((row - tile.r0) % s.innerRows) * columns;
                 };
-                kernels::rowSums16(prefix.data() + frame, prefixSquares.data() + frame, s.innerSide,
+                kernels::rowSums16(prefix + frame, prefixSquares.data() + frame, s.innerSide,
                                    s.innerRowSums.data() + innerSlot(y),
                                    s.innerRowSquares.data() + innerSlot(y),
                                    static_cast<int>(columns));
@@ -284,13 +377,19 @@ void searchTile(const Plan& plan, const std::vector<SpanFilter>& filters, const 
             const int r = y - w + 1;
             if (r < tile.r0 || r >= s.rowEnd) continue;
             filterRows.clear();
+            bool late = false;
             for (int f : plan.groups[g].filters) {
                 const SpanFilter& filter = filters[f];
                 const std::vector<Use>& uses = plan.uses[f];
+                late = late || !lateRows[f].empty();
                 const uint16_t* const* pointers =
-                    termPointers[f].data() +
-                    static_cast<size_t>((r - tile.r0) % ringRows) * uses.size();
-                filterRows.push_back({pointers, static_cast<int>(uses.size()), levelRows[f].data(),
+                    !lateRows[f].empty()
+                        ? lateRows[f].data()
+                        : termPointers[f].data() +
+                              static_cast<size_t>((r - tile.r0) % ringRows) * uses.size();
+                const int termCount = !lateRows[f].empty() ? static_cast<int>(lateRows[f].size())
+                                                           : static_cast<int>(uses.size());
+                filterRows.push_back({pointers, termCount, levelRows[f].data(),
                                       static_cast<int>(levelRows[f].size()), filter.constants,
                                       filter.keepFactor, &(*hits)[f]});
             }
@@ -300,7 +399,7 @@ void searchTile(const Plan& plan, const std::vector<SpanFilter>& filters, const 
                 const auto pixels = static_cast<uint32_t>(w * w - side * side);
                 const float limit = plan.groups[g].frameShare * static_cast<float>(pixels);
                 if (centre < 0) {
-                    frameSums = {s.innerSum.data(), s.innerSquares.data(), pixels, limit};
+                    frameSums = {{s.innerSum.data(), nullptr}, s.innerSquares.data(), pixels, limit};
                 } else {
                     // The centre squares of this row's windows: the serving group's windows
                     // frame rows down and frame columns along, formed frame rows ago.
@@ -308,12 +407,35 @@ void searchTile(const Plan& plan, const std::vector<SpanFilter>& filters, const 
                     const int rows = plan.groups[centre].sumRows;
                     const size_t at =
                         static_cast<size_t>((y - frame - tile.r0) % rows) * c.columns + frame;
-                    frameSums = {c.sum.data() + at, c.squares.data() + at, pixels, limit};
+                    const kernels::WindowSumRow centreSums =
+                        plan.groups[centre].narrow
+                            ? kernels::WindowSumRow{nullptr, c.narrowSum.data() + at}
+                            : kernels::WindowSumRow{c.sum.data() + at, nullptr};
+                    frameSums = {centreSums, c.squares.data() + at, pixels, limit};
                 }
             }
-            kernels::spanRowHits(sum, squares, s.count, filterRows.data(),
-                                 static_cast<int>(filterRows.size()), tile.c0, r, &scratch,
-                                 frame > 0 ? &frameSums : nullptr);
+            const kernels::FrameSums* frameTest = frame > 0 ? &frameSums : nullptr;
+            if (!late) {
+                kernels::spanRowHits(sum, squares, s.count, filterRows.data(),
+                                     static_cast<int>(filterRows.size()), tile.c0, r, &scratch,
+                                     frameTest);
+                continue;
+            }
+            kernels::spanRowWindows(sum, squares, s.count, filterRows[0].constants, &scratch,
+                                    frameTest);
+            if (scratch.kept == 0) continue;
+            for (int i = 0; i < w; ++i) windowPrefixRows[i] = prefixRow(r + i);
+            for (int f : plan.groups[g].filters) {
+                for (size_t l = 0; l < lateRows[f].size(); ++l) {
+                    const std::vector<kernels::RowSpan>& spans = plan.lateLevels[f][l];
+                    kernels::blockSpanSums16(windowPrefixRows.data(), spans.data(),
+                                             static_cast<int>(spans.size()), scratch.blocks.data(),
+                                             scratch.kept, lateRows[f][l]);
+                }
+            }
+            kernels::spanRowFilters(sum, squares, s.count, filterRows.data(),
+                                    static_cast<int>(filterRows.size()), tile.c0, r, &scratch,
+                                    frameTest);
         }
     }
 }
@@ -348,27 +470,32 @@ int smallestSide(const std::vector<SpanFilter>& filters) {
     return w;
 }
 
-std::vector<Tile> tilesFor(const std::vector<SpanFilter>& filters, int rows, int cols) {
-    const int w = smallestSide(filters);
-    if (filters.empty() || rows - w <= 0 || cols - w <= 0) return {};
-    return tilesOf(rows - w, cols - w, kTileRows, kSharedTileColumns);
+// The work the parallel loops count for one tile.
+int64_t workPerTile(const std::vector<SpanFilter>& filters) {
+    int64_t work = 0;
+    for (const SpanFilter& f : filters) work += tileWork(f.w);
+    return work;
 }
 
 }  // namespace
 
-size_t sharedPassTiles(const std::vector<SpanFilter>& filters, int rows, int cols) {
-    return tilesFor(filters, rows, cols).size();
+std::vector<Tile> sharedPassTiles(const std::vector<SpanFilter>& filters, int rows, int cols) {
+    const int w = smallestSide(filters);
+    if (filters.empty() || rows - w <= 0 || cols - w <= 0) return {};
+    std::vector<Tile> tiles = tilesOf(rows - w, cols - w, kTileRows, kSharedTileColumns);
+    if (parallelThreads(static_cast<int64_t>(tiles.size()) * workPerTile(filters)) <= 1) {
+        tiles = tilesOf(rows - w, cols - w, rows - w, kSharedTileColumns);
+    }
+    return tiles;
 }
 
 bool sharedPass(const std::vector<SpanFilter>& filters, const uint8_t* image, int rows, int cols,
+                const std::vector<Tile>& tiles,
                 const std::function<void(size_t, size_t, const std::vector<Hit>&)>& take) {
     try {
-        const std::vector<Tile> tiles = tilesFor(filters, rows, cols);
         if (tiles.empty()) return true;
         const Plan plan = makePlan(filters);
-        int64_t work = 0;
-        for (const SpanFilter& f : filters) work += tileWork(f.w);
-        return forEachTile(tiles.size(), work, [&](size_t t) {
+        return forEachTile(tiles.size(), workPerTile(filters), [&](size_t t) {
             std::vector<std::vector<Hit>> hits(filters.size());
             searchTile(plan, filters, image, rows, cols, tiles[t], &hits);
             for (size_t f = 0; f < filters.size(); ++f) take(t, f, hits[f]);

@@ -5,7 +5,9 @@
 // The templates share the prefix sums of each image row, the sums under run patterns that more
 // than one of their rows have (also shifted along the row), and the pixel and square sums of
 // each window size. R is summed in 16-bit lanes: exact, as each level admitted here covers at
-// most 257 pixels. The windows kept, and their sums, are those the one-template pass keeps.
+// most 257 pixels. The templates whose frame test leaves out most windows form R only for the
+// blocks of windows it keeps, from the prefix sums of their window rows. The windows kept, and
+// their sums, are those the one-template pass keeps.
 #pragma once
 
 #include <cstddef>
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "correlation_kernels.h"
+#include "correlation_tiles.h"
 
 namespace vexel {
 
@@ -38,14 +41,17 @@ struct SpanFilter {
 // Whether the shared pass takes the filter.
 bool sharedPassTakes(const SpanFilter& filter);
 
-// The tiles the shared pass cuts the image into.
-size_t sharedPassTiles(const std::vector<SpanFilter>& filters, int rows, int cols);
+// The tiles the shared pass cuts the image into. Tiles start their own sums, so their shape
+// leaves the hits as they are: a pass that runs on one thread takes tiles of the image's full
+// height, which start their sums once per strip of columns rather than once per tile.
+std::vector<Tile> sharedPassTiles(const std::vector<SpanFilter>& filters, int rows, int cols);
 
 // The windows of each filter with cross > 0 and cross^2 >= keepFactor * deviation (the
-// single-precision test of rowCandidates), in raster order within each tile: take(tile, filter,
-// hits) receives them, on the thread that computed the tile. Every filter must be taken by
-// sharedPassTakes. false: no working memory.
+// single-precision test of rowCandidates), in raster order within each tile of tiles (from
+// sharedPassTiles): take(tile, filter, hits) receives them, on the thread that computed the
+// tile. Every filter must be taken by sharedPassTakes. false: no working memory.
 bool sharedPass(const std::vector<SpanFilter>& filters, const uint8_t* image, int rows, int cols,
+                const std::vector<Tile>& tiles,
                 const std::function<void(size_t, size_t, const std::vector<kernels::Hit>&)>& take);
 
 }  // namespace vexel

@@ -82,17 +82,39 @@ int grayImageClip(uint8_t* buffer, int length, float darkPercent, float brightPe
     return result;
 }
 
-int grayAutoStretch(uint8_t* buffer, int length) {
-    if (!buffer) return 1;
+namespace {
+
+// The table of grayAutoStretch for the pixels; its results, the pixels known to be there.
+int autoStretchTable(const uint8_t* pixels, int length, LookupTable* table) {
     Histogram histogram;
-    if (histogram256(buffer, length, &histogram) != 0) return 4;
+    if (histogram256(pixels, length, &histogram) != 0) return 4;
     int lo = 0;
     while (lo < 255 && histogram[lo] < 2) ++lo;
     int hi = 255;
     while (hi > 1 && histogram[hi] < 2) --hi;
-    if (linearStretch(buffer, length, static_cast<uint8_t>(lo), boundAbove(lo, hi), 1.0f) != 0) {
-        return 5;
-    }
+    const uint8_t top = boundAbove(lo, hi);
+    if (top < lo + 1 || length < 2) return 5;
+    *table = stretchTable(static_cast<uint8_t>(lo), top, 1.0f);
+    return 0;
+}
+
+}  // namespace
+
+int grayAutoStretch(uint8_t* buffer, int length) {
+    if (!buffer) return 1;
+    LookupTable table;
+    if (const int result = autoStretchTable(buffer, length, &table); result != 0) return result;
+    applyLookupTable(buffer, length, table);
+    return 0;
+}
+
+int grayAutoStretchInto(const uint8_t* in, int length, uint8_t* out) {
+    if (!in || !out) return 1;
+    LookupTable table;
+    if (const int result = autoStretchTable(in, length, &table); result != 0) return result;
+    parallelForRuns(length, [&](int64_t begin, int64_t end) {
+        kernels::lookupBytes(in + begin, out + begin, end - begin, table.data());
+    });
     return 0;
 }
 

@@ -24,6 +24,10 @@ int grayImageClip(uint8_t* buffer, int length, float darkPercent, float brightPe
 // 1 buffer null, 4 histogram failed, 5 stretch failed, 0 done.
 int grayAutoStretch(uint8_t* buffer, int length);
 
+// out = in stretched as grayAutoStretch stretches it; in is left unchanged. Results as
+// grayAutoStretch's (1 in or out null); out is untouched when it fails.
+int grayAutoStretchInto(const uint8_t* in, int length, uint8_t* out);
+
 // out = in clipped by 0.5% dark and 1% bright; in is left unchanged.
 // 1 in or out null, 3 length < 9, 5 levelling failed (out untouched), 0 done.
 int grayAutoLevels(const uint8_t* in, int length, uint8_t* out);

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <limits>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -27,8 +28,11 @@ bool acceptable(MarkerSet& quad, int restriction) {
     return validateMarkerQuad(&quad, 2) == 0 && isAxisAligned(&quad) == 0;
 }
 
+// One picture the rings are searched on: a reduced copy of the page in image, or the page
+// itself.
 struct Stage {
     std::vector<uint8_t> image;
+    const uint8_t* pixels = nullptr;
     int rows = 0;
     int cols = 0;
 };
@@ -79,7 +83,7 @@ int searchTypes(const Stage& stage, size_t first, size_t last, int restriction,
             requests[i] = {templates[i].data(), templateSize(kRingTypesInOrder[i]), &peaks[i]};
         }
         if (correlationPeaksMany(requests.data() + first, static_cast<int>(last - first),
-                                 stage.image.data(), stage.rows, stage.cols,
+                                 stage.pixels, stage.rows, stage.cols,
                                  kLowestPeakLevel) != 0) {
             return 6;
         }
@@ -105,7 +109,7 @@ int searchStage(const Stage& stage, int restriction, int debug, bool firstTypeAl
     if (debug != 0 || stage.rows < 8 || stage.cols < 8) {
         for (int type : kRingTypesInOrder) {
             int corners[8];
-            result = findTagAtScale(stage.image.data(), stage.rows, stage.cols, restriction, debug,
+            result = findTagAtScale(stage.pixels, stage.rows, stage.cols, restriction, debug,
                                     type, &found->left, &found->top, &found->right, &found->bottom,
                                     &found->angle, corners);
             if (result != kNotFound) break;
@@ -124,12 +128,13 @@ int searchStage(const Stage& stage, int restriction, int debug, bool firstTypeAl
 
 using Reduction = int (*)(const uint8_t*, int, int, uint8_t*);
 
-int reduce(const std::vector<uint8_t>& grey, int height, int width, int factor, Reduction reduction,
+int reduce(const uint8_t* grey, int height, int width, int factor, Reduction reduction,
            Stage* stage) {
     stage->rows = height / factor;
     stage->cols = width / factor;
     stage->image.resize(static_cast<size_t>(stage->rows) * stage->cols);
-    return reduction(grey.data(), height, width, stage->image.data());
+    stage->pixels = stage->image.data();
+    return reduction(grey, height, width, stage->image.data());
 }
 
 }  // namespace
@@ -186,19 +191,20 @@ int findTag(const uint8_t* grey, int height, int width, int mode, int debug,
     // Pixel counts are ints throughout; a picture beyond that cannot be worked on.
     if (static_cast<int64_t>(height) * width > std::numeric_limits<int>::max() / 3) return 1;
     const int pixels = height * width;
-    std::vector<uint8_t> work;
+    // The stretched page, written without being filled first: a grey picture is stretched
+    // straight into it.
+    std::unique_ptr<uint8_t[]> work;
     try {
-        // A grey picture is copied as it is, without filling the copy first.
-        if (mode == 2) {
-            work.resize(static_cast<size_t>(pixels));
-        } else {
-            work.assign(grey, grey + pixels);
-        }
+        work.reset(new uint8_t[static_cast<size_t>(pixels)]);
     } catch (const std::bad_alloc&) {
         return 1;
     }
-    if (mode == 2 && rgbToGrayGreen(grey, pixels, work.data()) != 0) return 1;
-    if (grayAutoStretch(work.data(), pixels) != 0) return 1;
+    if (mode == 2) {
+        if (rgbToGrayGreen(grey, pixels, work.get()) != 0) return 1;
+        if (grayAutoStretch(work.get(), pixels) != 0) return 1;
+    } else if (grayAutoStretchInto(grey, pixels, work.get()) != 0) {
+        return 1;
+    }
 
     TagLocation found;
     auto report = [&](int sampling, auto scale) {
@@ -218,7 +224,7 @@ int findTag(const uint8_t* grey, int height, int width, int mode, int debug,
         int resizedCols = 0, resizedRows = 0;
         if (resizedSize(width, height, 1500, &resizedCols, &resizedRows) != 0) return 1;
         stage.image.reserve(static_cast<size_t>(resizedRows) * resizedCols);
-        if (reduce(work, height, width, 2, halfResolution, &stage) != 0) return 2;
+        if (reduce(work.get(), height, width, 2, halfResolution, &stage) != 0) return 2;
         dumpGray(debug, formatDumpName("c:\\findtag_halfres-%dx%d.raw", stage.cols, stage.rows),
                  stage.image.data(), stage.rows * stage.cols);
         if (searchStage(stage, restriction, debug, true, &found) == 0) {
@@ -228,7 +234,8 @@ int findTag(const uint8_t* grey, int height, int width, int mode, int debug,
         stage.rows = resizedRows;
         stage.cols = resizedCols;
         stage.image.resize(static_cast<size_t>(stage.rows) * stage.cols);
-        if (bilinearResample(work.data(), width, height, stage.image.data(), stage.cols,
+        stage.pixels = stage.image.data();
+        if (bilinearResample(work.get(), width, height, stage.image.data(), stage.cols,
                              stage.rows) != 0) {
             return 1;
         }
@@ -236,14 +243,14 @@ int findTag(const uint8_t* grey, int height, int width, int mode, int debug,
             return report(1, [](int v) { return v * 3 / 2; });
         }
 
-        if (reduce(work, height, width, 4, quarterResolution, &stage) != 0) return 2;
+        if (reduce(work.get(), height, width, 4, quarterResolution, &stage) != 0) return 2;
         dumpGray(debug, formatDumpName("c:\\findtag_quartres-%dx%d.raw", stage.cols, stage.rows),
                  stage.image.data(), stage.rows * stage.cols);
         if (searchStage(stage, restriction, debug, false, &found) == 0) {
             return report(4, [](int v) { return v * 4; });
         }
 
-        if (reduce(work, height, width, 3, thirdResolution, &stage) != 0) return 2;
+        if (reduce(work.get(), height, width, 3, thirdResolution, &stage) != 0) return 2;
         dumpGray(debug, formatDumpName("c:\\findtag_onethirdres-%dx%d.raw", stage.cols, stage.rows),
                  stage.image.data(), stage.rows * stage.cols);
         if (searchStage(stage, restriction, debug, false, &found) == 0) {
@@ -252,7 +259,7 @@ int findTag(const uint8_t* grey, int height, int width, int mode, int debug,
 
         stage.rows = height;
         stage.cols = width;
-        stage.image = std::move(work);
+        stage.pixels = work.get();
         const int result = searchStage(stage, restriction, debug, false, &found);
         if (result == 0) return report(1, [](int v) { return v; });
         return result;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "correlation_kernels.h"
+#include "image_test_support.h"
 #include "ring_templates.h"
 
 namespace {
@@ -319,6 +320,16 @@ TEST_P(CorrelationMatchesReference, TemplatesTogetherAsEachAlone) {
         {"bands", drawnTemplate(12, [](int, int j) { return 30 + 40 * (j / 2); }), 12});
     templates.push_back(
         {"halves", drawnTemplate(20, [](int i, int j) { return i + j < 20 ? 0 : 255; }), 20});
+    // Odd sides: the mean's divisor n * n is larger than the window's w * w pixels.
+    templates.push_back({"odd ring", drawnTemplate(11,
+                                                   [](int i, int j) {
+                                                       const int d = (i - 5) * (i - 5) +
+                                                                     (j - 5) * (j - 5);
+                                                       return d >= 6 && d <= 16 ? 0 : 255;
+                                                   }),
+                         11});
+    templates.push_back(
+        {"odd bars", drawnTemplate(9, [](int, int j) { return j % 4 < 2 ? 20 : 230; }), 9});
 
     std::mt19937 rng(5);
     struct Size {
@@ -368,6 +379,54 @@ TEST_P(CorrelationMatchesReference, TemplatesTogetherAsEachAlone) {
     EXPECT_GT(peaksSeen, 500u);
 }
 
+TEST_P(CorrelationMatchesReference, TagRingsOnOneThreadAndOnMany) {
+    // One thread takes tiles of the picture's full height, several threads tiles of a few
+    // hundred rows; both give every ring's own peaks, on a picture several tiles tall.
+    std::mt19937 rng(21);
+    const int rows = 700, cols = 260;
+    Bytes image = patchyImage(rng, rows, cols);
+    std::normal_distribution<double> noise(0, 1);
+    const std::array<int, 4> types = {2, 3, 4, 6};
+    for (int copy = 0; copy < 80; ++copy) {
+        const int type = types[copy % types.size()];
+        const Bytes ring = vexel::tagRingTemplate(type);
+        const int n = vexel::templateSize(type);
+        const int y = 3 + (copy / 4) * 34, x = 5 + (copy % 4) * 62;
+        const double sigma = 5.0 * (copy % 6), fade = 0.5 + 0.1 * (copy % 5);
+        for (int i = 0; i < n; ++i)
+            for (int j = 0; j < n; ++j)
+                image[(y + i) * cols + x + j] = static_cast<uint8_t>(std::clamp(
+                    255 - fade * (255 - ring[i * n + j]) + sigma * noise(rng), 0.0, 255.0));
+    }
+    std::vector<std::vector<std::array<int, 3>>> expected;
+    for (int type : types) {
+        const Bytes full = referenceCorrelation(vexel::tagRingTemplate(type), image, rows, cols,
+                                                vexel::templateSize(type));
+        expected.emplace_back();
+        for (int r = 0; r < rows; ++r)
+            for (int c = 0; c < cols; ++c)
+                if (full[r * cols + c] >= 236) expected.back().push_back({c, r, full[r * cols + c]});
+        EXPECT_GT(expected.back().size(), 5u) << "type " << type;
+    }
+    for (int threads : {1, 7}) {
+        const vexel::test::ThreadCount count(threads);
+        std::vector<Bytes> rings;
+        std::vector<std::vector<vexel::ScorePeak>> peaks(types.size());
+        std::vector<vexel::PeakRequest> requests;
+        for (int type : types) rings.push_back(vexel::tagRingTemplate(type));
+        for (size_t t = 0; t < types.size(); ++t)
+            requests.push_back({rings[t].data(), vexel::templateSize(types[t]), &peaks[t]});
+        ASSERT_EQ(vexel::correlationPeaksMany(requests.data(), static_cast<int>(requests.size()),
+                                              image.data(), rows, cols, 236),
+                  0);
+        for (size_t t = 0; t < types.size(); ++t) {
+            std::vector<std::array<int, 3>> got;
+            for (const auto& p : peaks[t]) got.push_back({p.x, p.y, p.level});
+            EXPECT_EQ(got, expected[t]) << "type " << types[t] << " on " << threads << " threads";
+        }
+    }
+}
+
 TEST_P(CorrelationMatchesReference, WindowDotProducts) {
     std::mt19937 rng(8);
     std::uniform_int_distribution<int> level(-255, 255);
@@ -414,6 +473,27 @@ TEST(Correlation, BordersAndDegenerateInputs) {
         EXPECT_EQ(out[0], 146);
         EXPECT_EQ(out[17 * 30 + 17], 146);
         EXPECT_EQ(out[18 * 30 + 0], 0);
+    }
+}
+
+TEST(Correlation, SixteenBitMeansAreExactWhereOffered) {
+    // Where the 16-bit division is offered, it gives every window sum's mean, and the sums and
+    // 2 * sum - windowArea * mean stay within 16 bits; the tag rings' sizes have it.
+    for (int n = 2; n <= 40; ++n) {
+        const int w = 2 * (n / 2);
+        const auto area = static_cast<uint32_t>(n * n), windowArea = static_cast<uint32_t>(w * w);
+        const vexel::kernels::WindowConstants k =
+            vexel::kernels::windowConstants(area, windowArea, 0, 0, 1);
+        if (n == 10 || n == 11 || n == 12) {
+            EXPECT_NE(k.shortMagic, 0u) << "n=" << n;
+        }
+        if (k.shortMagic == 0) continue;
+        EXPECT_LT(k.shortMagic, 65536u) << "n=" << n;
+        for (uint32_t s = 0; s <= 255 * windowArea; ++s) {
+            const uint32_t m = ((s * k.shortMagic) >> 16) >> k.shortShift;
+            ASSERT_EQ(m, s / area) << "n=" << n << " sum " << s;
+            ASSERT_LT(2 * s - windowArea * m, 65536u) << "n=" << n << " sum " << s;
+        }
     }
 }
 

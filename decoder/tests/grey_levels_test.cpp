@@ -122,6 +122,25 @@ TEST(GrayAutoStretch, BinsHoldingTwoPixels) {
     EXPECT_EQ(vexel::grayAutoStretch(nullptr, 6), 1);
 }
 
+TEST(GrayAutoStretch, IntoAnotherBufferAsInPlace) {
+    // The stretched copy has the bytes of the stretch in place; the input stays as it was, and
+    // a refused stretch leaves the copy untouched.
+    Bytes ramp(5000);
+    for (size_t i = 0; i < ramp.size(); ++i) ramp[i] = static_cast<uint8_t>(20 + i * 7 % 190);
+    for (const Bytes& in : {Bytes{30, 31, 40, 40, 100, 100, 220, 220, 250}, ramp,
+                            Bytes{1, 2, 3, 4, 5, 6}, Bytes(64, 255)}) {
+        Bytes inPlace = in;
+        const int expected = vexel::grayAutoStretch(inPlace.data(), static_cast<int>(in.size()));
+        Bytes out(in.size(), 7);
+        EXPECT_EQ(vexel::grayAutoStretchInto(in.data(), static_cast<int>(in.size()), out.data()),
+                  expected);
+        EXPECT_EQ(out, expected == 0 ? inPlace : Bytes(in.size(), 7)) << in.size();
+    }
+    Bytes out(6, 7);
+    EXPECT_EQ(vexel::grayAutoStretchInto(nullptr, 6, out.data()), 1);
+    EXPECT_EQ(vexel::grayAutoStretchInto(out.data(), 6, nullptr), 1);
+}
+
 TEST(GrayAutoLevels, LevelsACopy) {
     Bytes in(200, 100);
     in[0] = 20;
