@@ -143,7 +143,9 @@ std::optional<std::string> IniDocument::RawValue(std::string_view section,
 void IniDocument::SetValue(std::string_view section, std::string_view key, std::string_view value) {
     auto [first, end] = SectionBody(section);
     if (first == npos) {
-        lines_.push_back(ParseLine("[" + std::string(section) + "]"));
+        std::string header = "[";
+        header.append(section).append("]");
+        lines_.push_back(ParseLine(header));
         lines_.push_back(ParseLine(std::string(key) + "=" + std::string(value)));
         return;
     }
