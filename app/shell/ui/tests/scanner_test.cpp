@@ -37,6 +37,10 @@ using platform::testing::SaneTestBackend;
 
 namespace {
 
+// The listing thread loads the scanner module and SANE's backends: on a machine busy with a
+// whole test suite that takes longer than QtTest's usual five seconds.
+constexpr int kListingWait = 30000;
+
 // The boxes shown, without those of a start in a bare folder (no CA list).
 std::vector<std::string> Complaints(const TestWindow& w) {
     std::vector<std::string> texts;
@@ -318,14 +322,14 @@ class ScannerTest : public QObject {
             QVERIFY(!w->Busy());
             // The list arrives: the source and the scanner commands appear.
             gate->Open();
-            QTRY_VERIFY(w->ScannersListed());
+            QTRY_VERIFY_WITH_TIMEOUT(w->ScannersListed(), kListingWait);
             auto* sources = w->findChild<QComboBox*>("CB_Source");
             QCOMPARE(sources->count(), 1);
             QCOMPARE(sources->currentText(), QString("Gated scanner"));
             QVERIFY(w->findChild<QToolButton*>("SpeedButtonDecode")->isVisible());
             QVERIFY(!w->findChild<QToolButton*>("SpeedButtonPreview")->isVisible());
         }
-        QTRY_VERIFY(!ScannerListingRunning());
+        QTRY_VERIFY_WITH_TIMEOUT(!ScannerListingRunning(), kListingWait);
         {
             // Closed while the list is being made: the window goes at once and cleans up; the
             // listing ends by itself later and delivers nothing.
@@ -339,7 +343,7 @@ class ScannerTest : public QObject {
             QVERIFY(folder.Log().find("TFormMain.FormClose") != std::string::npos);
             QVERIFY(ScannerListingRunning());
             gate->Open();
-            QTRY_VERIFY(!ScannerListingRunning());
+            QTRY_VERIFY_WITH_TIMEOUT(!ScannerListingRunning(), kListingWait);
         }
     }
 
@@ -361,7 +365,7 @@ class ScannerTest : public QObject {
         QVERIFY(!w->findChild<QToolButton*>("SpeedButtonDecode")->isVisibleTo(w.form.get()));
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w.form.get()));
-        QTRY_VERIFY(w->ScannersListed());
+        QTRY_VERIFY_WITH_TIMEOUT(w->ScannersListed(), kListingWait);
         QCOMPARE(asked->load(), 1);
         QCOMPARE(w->findChild<QComboBox*>("CB_Source")->currentText(), QString("Scripted scanner"));
         QVERIFY(w->findChild<QToolButton*>("SpeedButtonDecode")->isVisible());
