@@ -45,6 +45,15 @@ function(vexel_add_program_module name)
     LIBRARY_OUTPUT_DIRECTORY ${VEXEL_PROGRAM_DIR} PREFIX "lib" CXX_VISIBILITY_PRESET hidden)
 endfunction()
 
+# vexel_link_front_or_library(TARGET FRONT LIBRARY)
+# What the interface target TARGET links: FRONT in an executable whose VEXEL_LIBRARY_MODULES
+# property is on (the program, and what is linked as it is), LIBRARY everywhere else (tests,
+# fuzz targets, tools).
+function(vexel_link_front_or_library target front library)
+  target_link_libraries(${target} INTERFACE
+    $<IF:$<BOOL:$<TARGET_PROPERTY:VEXEL_LIBRARY_MODULES>>,${front},${library}>)
+endfunction()
+
 # vexel_add_test(NAME SOURCES ... LIBS ... [LABELS ...] [FIXTURES ...])
 # One GoogleTest executable, its cases registered with CTest one by one; FIXTURES names CTest
 # fixtures every case requires.

@@ -95,6 +95,22 @@ class CorrelationMatchesReference : public ::testing::TestWithParam<bool> {
     void TearDown() override { vexel::kernels::useVectorLoops(true); }
 };
 
+// The windows of a full score image at or above minLevel, in scan order: column, row, level.
+std::vector<std::array<int, 3>> referencePeaks(const Bytes& full, int rows, int cols, int minLevel) {
+    std::vector<std::array<int, 3>> peaks;
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < cols; ++c)
+            if (full[r * cols + c] >= minLevel) peaks.push_back({c, r, full[r * cols + c]});
+    return peaks;
+}
+
+// Peaks in the form of referencePeaks.
+std::vector<std::array<int, 3>> peakTriples(const std::vector<vexel::ScorePeak>& peaks) {
+    std::vector<std::array<int, 3>> triples;
+    for (const auto& p : peaks) triples.push_back({p.x, p.y, p.level});
+    return triples;
+}
+
 // The peaks at or above minLevel, in scan order with their levels, are those of the full
 // reference score image, and there are enough of them to mean something.
 void expectPeaksAsReference(const Bytes& ring, const Bytes& image, int rows, int cols, int n,
@@ -102,11 +118,8 @@ void expectPeaksAsReference(const Bytes& ring, const Bytes& image, int rows, int
     std::vector<vexel::ScorePeak> peaks;
     ASSERT_EQ(vexel::correlationPeaks(ring.data(), image.data(), rows, cols, n, minLevel, &peaks),
               0);
-    std::vector<std::array<int, 3>> expected, got;
-    for (int r = 0; r < rows; ++r)
-        for (int c = 0; c < cols; ++c)
-            if (full[r * cols + c] >= minLevel) expected.push_back({c, r, full[r * cols + c]});
-    for (const auto& p : peaks) got.push_back({p.x, p.y, p.level});
+    const auto expected = referencePeaks(full, rows, cols, minLevel);
+    const auto got = peakTriples(peaks);
     EXPECT_EQ(got, expected) << what << " level " << minLevel;
     EXPECT_GT(expected.size(), 20u) << what << " level " << minLevel;
 }
@@ -174,12 +187,8 @@ TEST_P(CorrelationMatchesReference, PeaksAreTheHighScoresOfTheFullImage) {
             ASSERT_EQ(
                 vexel::correlationPeaks(tmpl.data(), image.data(), rows, cols, n, minLevel, &peaks),
                 0);
-            std::vector<std::array<int, 3>> expected, got;
-            for (int r = 0; r < rows; ++r)
-                for (int c = 0; c < cols; ++c)
-                    if (full[r * cols + c] >= minLevel)
-                        expected.push_back({c, r, full[r * cols + c]});
-            for (const auto& p : peaks) got.push_back({p.x, p.y, p.level});
+            const auto expected = referencePeaks(full, rows, cols, minLevel);
+            const auto got = peakTriples(peaks);
             EXPECT_EQ(got, expected) << "n=" << n << " level " << minLevel;
             // An odd template scores its own copy below 255 (its mean has the larger divisor).
             if (n % 2 == 0 || minLevel < 255) {
@@ -285,12 +294,8 @@ TEST_P(CorrelationMatchesReference, PeaksOfTemplatesOfOneLevelAroundTheCentre) {
                                                    {ring.data(), 10, &ringPeaks}};
             ASSERT_EQ(vexel::correlationPeaksMany(requests, 2, image.data(), rows, cols, minLevel),
                       0);
-            std::vector<std::array<int, 3>> expected, got;
-            for (int r = 0; r < rows; ++r)
-                for (int c = 0; c < cols; ++c)
-                    if (full[r * cols + c] >= minLevel)
-                        expected.push_back({c, r, full[r * cols + c]});
-            for (const auto& p : peaks) got.push_back({p.x, p.y, p.level});
+            const auto expected = referencePeaks(full, rows, cols, minLevel);
+            const auto got = peakTriples(peaks);
             EXPECT_EQ(got, expected) << name << " with a ring, level " << minLevel;
         }
     }
@@ -364,12 +369,8 @@ TEST_P(CorrelationMatchesReference, TemplatesTogetherAsEachAlone) {
             for (size_t t = 0; t < templates.size(); ++t) {
                 const Bytes full = referenceCorrelation(templates[t].bytes, image, size.rows,
                                                         size.cols, templates[t].n);
-                std::vector<std::array<int, 3>> expected, got;
-                for (int r = 0; r < size.rows; ++r)
-                    for (int c = 0; c < size.cols; ++c)
-                        if (full[r * size.cols + c] >= minLevel)
-                            expected.push_back({c, r, full[r * size.cols + c]});
-                for (const auto& p : peaks[t]) got.push_back({p.x, p.y, p.level});
+                const auto expected = referencePeaks(full, size.rows, size.cols, minLevel);
+                const auto got = peakTriples(peaks[t]);
                 peaksSeen += expected.size();
                 EXPECT_EQ(got, expected) << templates[t].name << " on " << size.rows << "x"
                                          << size.cols << " level " << minLevel;
@@ -402,10 +403,7 @@ TEST_P(CorrelationMatchesReference, TagRingsOnOneThreadAndOnMany) {
     for (int type : types) {
         const Bytes full = referenceCorrelation(vexel::tagRingTemplate(type), image, rows, cols,
                                                 vexel::templateSize(type));
-        expected.emplace_back();
-        for (int r = 0; r < rows; ++r)
-            for (int c = 0; c < cols; ++c)
-                if (full[r * cols + c] >= 236) expected.back().push_back({c, r, full[r * cols + c]});
+        expected.push_back(referencePeaks(full, rows, cols, 236));
         EXPECT_GT(expected.back().size(), 5u) << "type " << type;
     }
     for (int threads : {1, 7}) {
@@ -420,9 +418,7 @@ TEST_P(CorrelationMatchesReference, TagRingsOnOneThreadAndOnMany) {
                                               image.data(), rows, cols, 236),
                   0);
         for (size_t t = 0; t < types.size(); ++t) {
-            std::vector<std::array<int, 3>> got;
-            for (const auto& p : peaks[t]) got.push_back({p.x, p.y, p.level});
-            EXPECT_EQ(got, expected[t]) << "type " << types[t] << " on " << threads << " threads";
+            EXPECT_EQ(peakTriples(peaks[t]), expected[t]) << "type " << types[t] << " on " << threads << " threads";
         }
     }
 }
